@@ -1,0 +1,33 @@
+#pragma once
+#include <memory>
+
+#include "platform/http.hpp"
+#include "services/customerService.hpp"
+
+namespace app {
+
+class CustomerController {
+ public:
+  using Request = platform::http::Request;
+  using Response = platform::http::Response;
+
+  explicit CustomerController(CustomerService& service) : customerService(service) {}
+
+  Response GetCustomer(const Request& req);
+  Response UpdateCustomer(const Request& req);
+  Response GetCustomerLocations(const Request& req);
+  Response CreateCustomerLocation(const Request& req);
+  Response CreateCustomerRequest(const Request& req);
+  Response GetCustomerRequests(const Request& req);
+  Response GetTenantCustomers(const Request& req);
+  Response SearchCustomer(const Request& req);
+  Response CustomerLogin(const Request& req);
+  Response CreateCustomer(const Request& req);
+
+ private:
+  [[maybe_unused]] CustomerService& customerService;
+};
+
+std::unique_ptr<CustomerController> NewCustomerController(CustomerService& service);
+
+}  // namespace app

@@ -1,0 +1,40 @@
+#include "controllers/partnerController.hpp"
+
+namespace app {
+
+using platform::http::Request;
+using platform::http::Response;
+
+std::unique_ptr<PartnerController> NewPartnerController(PartnerService& service) {
+  return std::make_unique<PartnerController>(service);
+}
+
+Response PartnerController::GetActiveRiders(const Request&) {
+  return platform::http::not_implemented();
+}
+
+Response PartnerController::GetPartners(const Request&) {
+  return platform::http::not_implemented();
+}
+
+Response PartnerController::GetRiderShifts(const Request&) {
+  return platform::http::not_implemented();
+}
+
+Response PartnerController::GetLocationConfig(const Request&) {
+  return platform::http::not_implemented();
+}
+
+Response PartnerController::GetRiderLogs(const Request&) {
+  return platform::http::not_implemented();
+}
+
+Response PartnerController::GetFleetSummary(const Request&) {
+  return platform::http::not_implemented();
+}
+
+Response PartnerController::GetRiderInfo(const Request&) {
+  return platform::http::not_implemented();
+}
+
+}  // namespace app

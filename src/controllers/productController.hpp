@@ -1,0 +1,42 @@
+#pragma once
+#include <memory>
+
+#include "platform/http.hpp"
+#include "services/productService.hpp"
+
+namespace app {
+
+class ProductController {
+ public:
+  using Request = platform::http::Request;
+  using Response = platform::http::Response;
+
+  explicit ProductController(ProductService& service) : productService(service) {}
+
+  Response GetProductSubCategory(const Request& req);
+  Response GetProductCount(const Request& req);
+  Response GetProductCategory(const Request& req);
+  Response GetProductVariants(const Request& req);
+  Response GetCatalougeProducts(const Request& req);
+  Response GetProductStocks(const Request& req);
+  Response CreateProductStock(const Request& req);
+  Response CreateProduct(const Request& req);
+  Response UpdateProduct(const Request& req);
+  Response DeleteProduct(const Request& req);
+  Response GetStockStatement(const Request& req);
+  Response GetLocationProducts(const Request& req);
+  Response GetLocationProductSummary(const Request& req);
+  Response GetAllProducts(const Request& req);
+  Response UpdateProductLocation(const Request& req);
+  Response CreateProductLocation(const Request& req);
+  Response CreateProductVariant(const Request& req);
+  Response GetProductByVariant(const Request& req);
+  Response GetProductsBySubcategory(const Request& req);
+
+ private:
+  [[maybe_unused]] ProductService& productService;
+};
+
+std::unique_ptr<ProductController> NewProductController(ProductService& service);
+
+}  // namespace app

@@ -1,0 +1,24 @@
+#include "controllers/stockrequestController.hpp"
+
+namespace app {
+
+using platform::http::Request;
+using platform::http::Response;
+
+std::unique_ptr<StockRequestController> NewStockRequestController(StockRequestService& service) {
+  return std::make_unique<StockRequestController>(service);
+}
+
+Response StockRequestController::CreateStockRequest(const Request&) {
+  return platform::http::not_implemented();
+}
+
+Response StockRequestController::GetStockRequests(const Request&) {
+  return platform::http::not_implemented();
+}
+
+Response StockRequestController::UpdateStockRequest(const Request&) {
+  return platform::http::not_implemented();
+}
+
+}  // namespace app

@@ -1,0 +1,80 @@
+#include "controllers/tenantController.hpp"
+
+namespace app {
+
+using platform::http::Request;
+using platform::http::Response;
+
+std::unique_ptr<TenantController> NewTenantController(TenantService& service) {
+  return std::make_unique<TenantController>(service);
+}
+
+Response TenantController::SearchTenant(const Request&) {
+  return platform::http::not_implemented();
+}
+
+Response TenantController::GetTenantByKeyword(const Request&) {
+  return platform::http::not_implemented();
+}
+
+Response TenantController::GetAllTenants(const Request&) {
+  return platform::http::not_implemented();
+}
+
+Response TenantController::GetTenantLocations(const Request&) {
+  return platform::http::not_implemented();
+}
+
+Response TenantController::CreateTenantCustomer(const Request&) {
+  return platform::http::not_implemented();
+}
+
+Response TenantController::UpdateLocation(const Request&) {
+  return platform::http::not_implemented();
+}
+
+Response TenantController::CreateLocation(const Request&) {
+  return platform::http::not_implemented();
+}
+
+Response TenantController::DeleteLocation(const Request&) {
+  return platform::http::not_implemented();
+}
+
+Response TenantController::CreateTenantLocation(const Request&) {
+  return platform::http::not_implemented();
+}
+
+Response TenantController::UpdateTenantLocation(const Request&) {
+  return platform::http::not_implemented();
+}
+
+Response TenantController::GetTenantSlot(const Request&) {
+  return platform::http::not_implemented();
+}
+
+Response TenantController::GetCustomerTenants(const Request&) {
+  return platform::http::not_implemented();
+}
+
+Response TenantController::GetTenantPricing(const Request&) {
+  return platform::http::not_implemented();
+}
+
+Response TenantController::GetStaffs(const Request&) {
+  return platform::http::not_implemented();
+}
+
+Response TenantController::CreateStaff(const Request&) {
+  return platform::http::not_implemented();
+}
+
+Response TenantController::CreateTenantUser(const Request&) {
+  return platform::http::not_implemented();
+}
+
+Response TenantController::GetTenantInfo(const Request&) {
+  return platform::http::not_implemented();
+}
+
+}  // namespace app

@@ -1,0 +1,40 @@
+#pragma once
+#include <memory>
+
+#include "platform/http.hpp"
+#include "services/tenantService.hpp"
+
+namespace app {
+
+class TenantController {
+ public:
+  using Request = platform::http::Request;
+  using Response = platform::http::Response;
+
+  explicit TenantController(TenantService& service) : tenantService(service) {}
+
+  Response SearchTenant(const Request& req);
+  Response GetTenantByKeyword(const Request& req);
+  Response GetAllTenants(const Request& req);
+  Response GetTenantLocations(const Request& req);
+  Response CreateTenantCustomer(const Request& req);
+  Response UpdateLocation(const Request& req);
+  Response CreateLocation(const Request& req);
+  Response DeleteLocation(const Request& req);
+  Response CreateTenantLocation(const Request& req);
+  Response UpdateTenantLocation(const Request& req);
+  Response GetTenantSlot(const Request& req);
+  Response GetCustomerTenants(const Request& req);
+  Response GetTenantPricing(const Request& req);
+  Response GetStaffs(const Request& req);
+  Response CreateStaff(const Request& req);
+  Response CreateTenantUser(const Request& req);
+  Response GetTenantInfo(const Request& req);
+
+ private:
+  [[maybe_unused]] TenantService& tenantService;
+};
+
+std::unique_ptr<TenantController> NewTenantController(TenantService& service);
+
+}  // namespace app

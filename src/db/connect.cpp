@@ -1,0 +1,51 @@
+#include "db/connect.hpp"
+
+#include "platform/config.hpp"
+#include "platform/log.hpp"
+
+namespace app {
+
+std::unique_ptr<platform::db::Db> DB;
+
+namespace {
+// Connections are opened on demand, one per handler thread, so the pool holds at most
+// PoolSize() open (and idle) connections, each replaced after its lifetime.
+void setupDB(platform::db::Settings& s) {
+  s.max_lifetime = std::chrono::seconds(300);
+}
+}  // namespace
+
+std::string mustEnv(const char* name) {
+  std::string v = platform::config::env_or(name, "");
+  if (v.empty()) {
+    platform::log::fatal(std::string("Missing required env variable: ") + name);
+  }
+  return v;
+}
+
+int PoolSize() {
+  // A few busy backends per core do the most work; far more only queue inside the database.
+  constexpr int kDefault = 16;
+  constexpr int kMaxOpen = 1000;
+  auto n = platform::config::env_int("DB_POOL_SIZE", kDefault);
+  return static_cast<int>(std::min<int64_t>(n, kMaxOpen));
+}
+
+void Connect() {
+  platform::db::Settings s;
+  s.host = mustEnv("DB_HOST");
+  s.user = mustEnv("DB_USER");
+  s.password = mustEnv("DB_PASSWORD");
+  s.name = mustEnv("DB_NAME");
+  s.port = platform::config::env_or("DB_PORT", "5433");
+  s.sslmode = platform::config::env_or("DB_SSLMODE", "disable");
+  setupDB(s);
+  auto db = std::make_unique<platform::db::Db>(std::move(s));
+  if (auto err = db->ping()) {
+    platform::log::fatal("❌ Could not connect to database:" + err->message);
+  }
+  DB = std::move(db);
+  platform::log::console("✅ Database connected");
+}
+
+}  // namespace app

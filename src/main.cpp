@@ -1,0 +1,73 @@
+// Process entry: configuration, database, schema step, routes, server, and the shutdown that
+// keeps serving for two seconds after SIGINT or SIGTERM.
+#include <signal.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "db/connect.hpp"
+#include "facade/container.hpp"
+#include "models/stockrequest.hpp"
+#include "platform/config.hpp"
+#include "platform/log.hpp"
+#include "platform/server.hpp"
+#include "routes/routes.hpp"
+
+namespace {
+
+sigset_t shutdown_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  return set;
+}
+
+[[noreturn]] void gracefulShutdown() {
+  sigset_t set = shutdown_signals();
+  int sig = 0;
+  sigwait(&set, &sig);
+  platform::log::console("");
+  platform::log::console("Shutting down gracefully...");
+  // Further signals stay blocked and pending: they cannot shorten the pause.
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  platform::log::console("Shutdown complete.");
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(0);
+}
+
+}  // namespace
+
+int main() {
+  platform::config::load_env_file(".env");
+
+  // Every thread inherits these: the signals reach only the sigwait below, and a peer that
+  // closes its socket does not end the process.
+  sigset_t set = shutdown_signals();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  platform::http::Router router;
+
+  platform::log::console("🌐 Connecting to databases...");
+  app::Connect();
+  platform::log::console("✅ Database connections established!");
+
+  // The one table the service keeps in shape itself; a failure here does not stop start-up.
+  (void)platform::db::migrate<app::StockRequest>(*app::DB);
+
+  app::Facade facade = app::NewFacade(*app::DB);
+  app::RegisterRoutes(router, facade);
+
+  auto port = static_cast<uint16_t>(platform::config::env_int("LISTEN_PORT", 1122));
+  platform::http::Server server(router, app::PoolSize(), 2);
+  if (auto err = server.listen(port)) {
+    platform::log::fatal("Server failed to start:" + *err);
+  }
+  server.start();
+
+  gracefulShutdown();
+}

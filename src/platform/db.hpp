@@ -1,0 +1,321 @@
+#pragma once
+// PostgreSQL access for repositories: "?" placeholders with bound values, rows read into
+// described records by column name, and the write helpers every domain shares.
+//
+// Statements run on the calling thread's own connection (handlers run on the worker pool, one
+// connection per worker), are prepared once per connection and reused. A broken connection is
+// dropped and replaced on the next call; its error reaches the caller as a value.
+#include <libpq-fe.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <source_location>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "platform/error.hpp"
+#include "platform/record.hpp"
+
+namespace platform::db {
+
+// A bound value: text (or SQL NULL) sent untyped, so the server infers its type. A list binds
+// "IN ?" as "IN ($k,$k+1,...)".
+class Arg {
+ public:
+  Arg(std::nullptr_t) : values_{std::nullopt} {}
+  Arg(const char* s) : values_{std::string(s)} {}
+  Arg(std::string_view s) : values_{std::string(s)} {}
+  Arg(const std::string& s) : values_{s} {}
+  template <class T>
+  requires(!std::is_convertible_v<T, std::string_view> && !std::is_same_v<T, std::nullptr_t> &&
+           requires { Traits<T>::is_column; } && Traits<T>::is_column) Arg(const T& v)
+      : values_{Traits<T>::to_param(v)} {}
+  template <class T>
+  Arg(const std::vector<T>& list) : list_(true) {
+    for (const auto& v : list) {
+      values_.push_back(Arg(v).values_.front());
+    }
+  }
+
+  bool is_list() const { return list_; }
+  const std::vector<std::optional<std::string>>& values() const { return values_; }
+
+ private:
+  std::vector<std::optional<std::string>> values_;
+  bool list_ = false;
+};
+
+// Statement text with the place it was written, for the statement log.
+struct Sql {
+  Sql(const char* t, std::source_location w = std::source_location::current()) : text(t), where(w) {}
+  Sql(std::string_view t, std::source_location w = std::source_location::current()) : text(t), where(w) {}
+  Sql(const std::string& t, std::source_location w = std::source_location::current()) : text(t), where(w) {}
+  std::string_view text;
+  std::source_location where;
+};
+
+// A statement ready to run: "?" text, its arguments, and which values the log must mask.
+struct Statement {
+  std::string text;
+  std::vector<Arg> args;
+  std::source_location where;
+  std::vector<bool> secret;  // per placeholder; filled from column names when known
+};
+
+// One result set. Owns the PGresult.
+class Rows {
+ public:
+  Rows() = default;
+  explicit Rows(PGresult* r) : res_(r, &PQclear) {}
+
+  int size() const { return res_ ? PQntuples(res_.get()) : 0; }
+  int columns() const { return res_ ? PQnfields(res_.get()) : 0; }
+  std::string_view column(int c) const { return PQfname(res_.get(), c); }
+  unsigned type(int c) const { return PQftype(res_.get(), c); }
+  bool is_null(int r, int c) const { return PQgetisnull(res_.get(), r, c) != 0; }
+  std::string_view text(int r, int c) const {
+    return std::string_view(PQgetvalue(res_.get(), r, c), static_cast<size_t>(PQgetlength(res_.get(), r, c)));
+  }
+  int64_t affected() const;
+
+  // Reads row `r` into a record: columns matched by name, NULL columns skipped, a later
+  // non-NULL column of the same name overwriting an earlier one.
+  template <Described T>
+  void scan(int r, T& out) const {
+    scan_into(r, T::record_info(), &out, false);
+  }
+  // As scan(), but stops at the first NULL column, leaving later columns unread.
+  template <Described T>
+  void scan_until_null(int r, T& out) const {
+    scan_into(r, T::record_info(), &out, true);
+  }
+
+ private:
+  void scan_into(int r, const RecordInfo& info, void* out, bool stop_at_null) const;
+  std::shared_ptr<PGresult> res_;
+};
+
+// Column values for inserts and updates, in order.
+using Columns = std::vector<std::pair<std::string, Arg>>;
+
+// Statements and their helpers, shared by the handle and its transactions.
+class Executor {
+ public:
+  virtual ~Executor() = default;
+
+  // The rows of a statement.
+  template <class... A>
+  Result<Rows> query(Sql sql, const A&... args) {
+    return run(make(sql, args...));
+  }
+
+  // Rows affected.
+  template <class... A>
+  Result<int64_t> exec(Sql sql, const A&... args) {
+    auto rows = run(make(sql, args...));
+    if (!rows) {
+      return rows.error();
+    }
+    return rows->affected();
+  }
+
+  // Raw read: the list stays absent (JSON null) when no row comes back.
+  template <Described T, class... A>
+  Result<std::optional<std::vector<T>>> raw(Sql sql, const A&... args) {
+    auto rows = run(make(sql, args...));
+    if (!rows) {
+      return rows.error();
+    }
+    std::optional<std::vector<T>> out;
+    if (rows->size() > 0) {
+      out = read_all<T>(*rows);
+    }
+    return out;
+  }
+
+  // List read: always a list, empty (JSON []) when no row comes back.
+  template <Described T, class... A>
+  Result<std::vector<T>> list(Sql sql, const A&... args) {
+    auto rows = run(make(sql, args...));
+    if (!rows) {
+      return rows.error();
+    }
+    return read_all<T>(*rows);
+  }
+
+  // One record from the first row; a zero record when there is none.
+  template <Described T, class... A>
+  Result<T> one(Sql sql, const A&... args) {
+    auto rows = run(make(sql, args...));
+    if (!rows) {
+      return rows.error();
+    }
+    T out{};
+    if (rows->size() > 0) {
+      rows->scan(0, out);
+    }
+    return out;
+  }
+
+  // One record from the first row; "record not found" when there is none.
+  template <Described T, class... A>
+  Result<T> first(Sql sql, const A&... args) {
+    Statement st = make(sql, args...);
+    auto rows = run(st);
+    if (!rows) {
+      return rows.error();
+    }
+    if (rows->size() == 0) {
+      log_not_found(st);
+      return record_not_found();
+    }
+    T out{};
+    rows->scan(0, out);
+    return out;
+  }
+
+  // A plain value (number, text) from the first column of the last row; zero when no row.
+  template <class V, class... A>
+  Result<V> value(Sql sql, const A&... args) {
+    auto rows = run(make(sql, args...));
+    if (!rows) {
+      return rows.error();
+    }
+    V out{};
+    int n = rows->size();
+    if (n > 0 && rows->columns() > 0 && !rows->is_null(n - 1, 0)) {
+      Traits<V>::from_db(rows->text(n - 1, 0), rows->type(0), out);
+    }
+    return out;
+  }
+
+  // Inserts a record into its table: every column field except a zero key (and zero
+  // `dbdefault` fields). Returns the key the row received and stores it in the record.
+  // An explicit key moves the table's sequence past it, so later inserts do not collide.
+  template <Described T>
+  Result<int64_t> insert(T& rec, std::source_location w = std::source_location::current()) {
+    return insert_record(T::record_info(), &rec, w);
+  }
+
+  // Inserts column values into a table; returns rows affected.
+  Result<int64_t> insert(std::string_view table, const Columns& cols,
+                         std::source_location w = std::source_location::current());
+
+  // UPDATE table SET <every non-zero column field except the key> WHERE <where>. Runs nothing
+  // and returns 0 when no field is set.
+  template <Described T, class... A>
+  Result<int64_t> update_nonzero(const T& rec, Sql where, const A&... args) {
+    return update_record(T::record_info(), &rec, where, {Arg(args)...});
+  }
+
+  // UPDATE table SET <cols> WHERE <where>.
+  template <class... A>
+  Result<int64_t> update(std::string_view table, const Columns& cols, Sql where, const A&... args) {
+    return update_columns(table, cols, where, {Arg(args)...});
+  }
+
+  // INSERT ... ON CONFLICT (<conflict>) DO UPDATE SET <update columns> = EXCLUDED.<column>.
+  template <Described T>
+  Result<int64_t> upsert(T& rec, std::string_view conflict, const std::vector<std::string>& update_columns,
+                         std::source_location w = std::source_location::current()) {
+    return upsert_record(T::record_info(), &rec, conflict, update_columns, w);
+  }
+
+  // Runs several statements in one round trip (pipeline); stops at the first failure.
+  Result<std::vector<Rows>> batch(std::vector<Statement> statements);
+
+  template <class... A>
+  static Statement make(Sql sql, const A&... args) {
+    return Statement{std::string(sql.text), {Arg(args)...}, sql.where, {}};
+  }
+
+  virtual Result<Rows> run(const Statement& st) = 0;
+
+ protected:
+  virtual Result<std::vector<Rows>> run_batch(const std::vector<Statement>& st) = 0;
+  void log_not_found(const Statement& st);
+
+ private:
+  template <Described T>
+  static std::vector<T> read_all(const Rows& rows) {
+    std::vector<T> out(static_cast<size_t>(rows.size()));
+    for (int r = 0; r < rows.size(); ++r) {
+      rows.scan(r, out[static_cast<size_t>(r)]);
+    }
+    return out;
+  }
+  Result<int64_t> insert_record(const RecordInfo& info, void* rec, std::source_location w);
+  Result<int64_t> update_record(const RecordInfo& info, const void* rec, Sql where, std::vector<Arg> args);
+  Result<int64_t> update_columns(std::string_view table, const Columns& cols, Sql where,
+                                 std::vector<Arg> args);
+  Result<int64_t> upsert_record(const RecordInfo& info, void* rec, std::string_view conflict,
+                                const std::vector<std::string>& update_columns, std::source_location w);
+};
+
+struct Settings {
+  std::string host, user, password, name, port, sslmode;
+  std::chrono::seconds max_lifetime{300};
+  std::chrono::seconds connect_timeout{5};
+};
+
+class Connection;
+
+// An open transaction. Everything the calling thread runs through the handle while it is open
+// runs inside it.
+class Tx : public Executor {
+ public:
+  explicit Tx(Connection& c) : conn_(c) {}
+  Result<Rows> run(const Statement& st) override;
+
+ protected:
+  Result<std::vector<Rows>> run_batch(const std::vector<Statement>& st) override;
+
+ private:
+  Connection& conn_;
+};
+
+// The process-wide database handle.
+class Db : public Executor {
+ public:
+  explicit Db(Settings s) : settings_(std::move(s)) {}
+  ~Db() override;
+
+  // Opens a connection on this thread to prove the settings work; the error text otherwise.
+  Status ping();
+
+  // BEGIN; fn; COMMIT. The first error (or an exception) rolls everything back.
+  Status transaction(const std::function<Status(Tx&)>& fn);
+
+  Result<Rows> run(const Statement& st) override;
+
+ protected:
+  Result<std::vector<Rows>> run_batch(const std::vector<Statement>& st) override;
+
+ private:
+  Connection& connection();
+  Settings settings_;
+};
+
+// Creates the record's table when it is missing and adds the columns it lacks. Never drops or
+// changes a column and never touches a row.
+Status migrate(Executor& db, const RecordInfo& info);
+template <Described T>
+Status migrate(Executor& db) {
+  return migrate(db, T::record_info());
+}
+
+// Builds the libpq key/value connection string; every value is quoted.
+std::string connection_string(const Settings& s);
+
+// "$n" text of a "?" statement, lists expanded; false when the text has no "?" outside quotes
+// that needs one. Exposed for tests.
+std::string to_dollar(std::string_view text, const std::vector<Arg>& args);
+
+// The statement with its values filled in and passwords and PINs masked, for the log.
+std::string describe(const Statement& st);
+
+}  // namespace platform::db

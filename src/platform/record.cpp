@@ -1,0 +1,90 @@
+#include "platform/record.hpp"
+
+#include <cctype>
+
+namespace platform {
+
+std::string snake_case(std::string_view name) {
+  std::string out;
+  auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
+  auto lower_or_digit = [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); };
+  for (size_t i = 0; i < name.size(); ++i) {
+    char c = name[i];
+    if (upper(c) && i > 0) {
+      bool prev_lower = lower_or_digit(name[i - 1]);
+      bool run_ends = upper(name[i - 1]) && i + 1 < name.size() && name[i + 1] >= 'a' && name[i + 1] <= 'z';
+      if (prev_lower || run_ends) {
+        out += '_';
+      }
+    }
+    out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return out;
+}
+
+namespace {
+std::string ascii_lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return out;
+}
+}  // namespace
+
+RecordInfo::RecordInfo(std::string t, std::vector<Field> f) : table(std::move(t)), fields(std::move(f)) {
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const Field& fl = fields[i];
+    if (fl.has(platform::key) && key < 0) {
+      key = static_cast<int>(i);
+    }
+    if (fl.is_column()) {
+      columns_.emplace(fl.column, static_cast<int>(i));
+    }
+    json_lower_.emplace(ascii_lower(fl.json_key()), static_cast<int>(i));
+  }
+}
+
+int RecordInfo::by_column(std::string_view column) const {
+  auto it = columns_.find(std::string(column));
+  return it == columns_.end() ? -1 : it->second;
+}
+
+int RecordInfo::by_json(std::string_view k) const {
+  auto it = json_lower_.find(ascii_lower(k));
+  return it == json_lower_.end() ? -1 : it->second;
+}
+
+namespace detail {
+
+std::string text_from_db(std::string_view text, unsigned oid) {
+  switch (oid) {
+    case kOidDate:
+    case kOidTimestamp:
+    case kOidTimestamptz:
+      return rfc3339_from_db(text, oid);
+    case 700:  // float4
+      return general_decimal(db_float(text), 6, true);
+    case 701:  // float8
+      return general_decimal(db_double(text), 6, false);
+    case 16:  // bool
+      return text == "t" ? "true" : "false";
+    default:
+      return std::string(text);
+  }
+}
+
+std::string double_param(double v) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+std::string float_param(float v) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+}  // namespace detail
+}  // namespace platform

@@ -1,0 +1,168 @@
+#include "platform/server.hpp"
+
+#include <boost/asio.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <thread>
+#include <vector>
+
+namespace platform::http {
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace bhttp = boost::beast::http;
+using tcp = asio::ip::tcp;
+
+struct Server::Impl {
+  Impl(const Router& r, int workers, int io, ServerLimits l)
+      : dispatcher(r), worker_pool(static_cast<size_t>(workers)), io_threads(io), limits(l), acceptor(ioc) {}
+
+  Dispatcher dispatcher;
+  asio::thread_pool worker_pool;
+  int io_threads;
+  ServerLimits limits;
+  asio::io_context ioc;
+  tcp::acceptor acceptor;
+  std::vector<std::thread> threads;
+
+  static Request to_request(const bhttp::request<bhttp::string_body>& msg) {
+    Request req;
+    req.method = std::string(msg.method_string());
+    std::string_view target = msg.target();
+    auto q = target.find('?');
+    req.path = std::string(target.substr(0, q));
+    if (q != std::string_view::npos) {
+      req.query_string = std::string(target.substr(q + 1));
+    }
+    for (const auto& f : msg) {
+      req.headers.emplace_back(std::string(f.name_string()), std::string(f.value()));
+    }
+    req.body = msg.body();
+    return req;
+  }
+
+  static bhttp::response<bhttp::string_body> to_message(Response&& res, bool head, unsigned version,
+                                                        bool keep) {
+    bhttp::response<bhttp::string_body> msg{static_cast<bhttp::status>(res.status), version};
+    for (auto& [k, v] : res.headers) {
+      msg.insert(k, v);
+    }
+    if (!res.content_type.empty()) {
+      msg.set(bhttp::field::content_type, res.content_type);
+    }
+    msg.keep_alive(keep);
+    size_t length = res.body.size();
+    if (head) {
+      msg.set(bhttp::field::content_length, std::to_string(length));
+    } else {
+      msg.body() = std::move(res.body);
+      msg.prepare_payload();
+    }
+    return msg;
+  }
+
+  asio::awaitable<void> session(tcp::socket socket) {
+    beast::tcp_stream stream(std::move(socket));
+    beast::flat_buffer buffer;
+    for (;;) {
+      bhttp::request_parser<bhttp::string_body> parser;
+      parser.body_limit(limits.body_bytes);
+      parser.header_limit(static_cast<std::uint32_t>(limits.header_bytes));
+      auto [ec, n] = co_await bhttp::async_read(stream, buffer, parser, asio::as_tuple(asio::use_awaitable));
+      if (ec == bhttp::error::end_of_stream || ec == asio::error::eof ||
+          ec == asio::error::connection_reset) {
+        break;
+      }
+      if (ec) {
+        Response r;
+        if (ec == bhttp::error::body_limit) {
+          r = text(413, "Request Entity Too Large");
+        } else if (ec == bhttp::error::header_limit) {
+          r = text(431, "Request Header Fields Too Large");
+        } else if (ec == bhttp::error::bad_method) {
+          r = text(400, "Invalid http method");
+        } else {
+          break;
+        }
+        auto msg = to_message(std::move(r), false, 11, false);
+        co_await bhttp::async_write(stream, msg, asio::as_tuple(asio::use_awaitable));
+        break;
+      }
+      auto& msg = parser.get();
+      Request req = to_request(msg);
+      bool head = msg.method() == bhttp::verb::head;
+      bool keep = msg.keep_alive();
+      unsigned version = msg.version();
+
+      Dispatcher::Step step = dispatcher.begin(req);
+      Response res;
+      if (step.answer) {
+        res = std::move(*step.answer);
+      } else {
+        const Handler* h = step.handler;
+        res = co_await asio::co_spawn(
+            worker_pool, [h, &req]() -> asio::awaitable<Response> { co_return Dispatcher::invoke(*h, req); },
+            asio::use_awaitable);
+      }
+      auto out = to_message(std::move(res), head, version, keep);
+      auto [wec, wn] = co_await bhttp::async_write(stream, out, asio::as_tuple(asio::use_awaitable));
+      if (wec || !keep) {
+        break;
+      }
+    }
+    beast::error_code ignored;
+    stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+  }
+
+  asio::awaitable<void> accept_loop() {
+    for (;;) {
+      auto [ec, socket] = co_await acceptor.async_accept(asio::as_tuple(asio::use_awaitable));
+      if (ec) {
+        if (ec == asio::error::operation_aborted) {
+          co_return;
+        }
+        continue;  // out of descriptors and the like: keep serving the others
+      }
+      socket.set_option(tcp::no_delay(true), ec);
+      asio::co_spawn(ioc, session(std::move(socket)), asio::detached);
+    }
+  }
+};
+
+Server::Server(const Router& router, int workers, int io_threads, ServerLimits limits)
+    : impl_(std::make_unique<Impl>(router, workers, io_threads, limits)) {}
+
+Server::~Server() {
+  impl_->ioc.stop();
+  for (auto& t : impl_->threads) {
+    t.join();
+  }
+}
+
+std::optional<std::string> Server::listen(uint16_t port) {
+  beast::error_code ec;
+  tcp::endpoint ep(asio::ip::address_v4::any(), port);
+  impl_->acceptor.open(ep.protocol(), ec);
+  if (!ec) {
+    impl_->acceptor.set_option(asio::socket_base::reuse_address(true), ec);
+  }
+  if (!ec) {
+    impl_->acceptor.bind(ep, ec);
+  }
+  if (!ec) {
+    impl_->acceptor.listen(asio::socket_base::max_listen_connections, ec);
+  }
+  if (ec) {
+    return "listen tcp4 :" + std::to_string(port) + ": " + ec.message();
+  }
+  return std::nullopt;
+}
+
+void Server::start() {
+  asio::co_spawn(impl_->ioc, impl_->accept_loop(), asio::detached);
+  for (int i = 0; i < impl_->io_threads; ++i) {
+    impl_->threads.emplace_back([this] { impl_->ioc.run(); });
+  }
+}
+
+}  // namespace platform::http

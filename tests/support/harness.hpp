@@ -1,0 +1,107 @@
+#pragma once
+// Integration test support: a database of its own per test binary (copied from the schema
+// template that scripts/test.sh prepares), the real server binary running against it, and a
+// small HTTP client.
+#include <gtest/gtest.h>
+
+#include <boost/json.hpp>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+struct HttpResponse {
+  int status = 0;
+  std::map<std::string, std::string> headers;  // names in lower case
+  std::string body;
+
+  std::string header(const std::string& lower_name) const {
+    auto it = headers.find(lower_name);
+    return it == headers.end() ? std::string{} : it->second;
+  }
+  // The body parsed as JSON (fails the test when it is not JSON).
+  boost::json::value json() const;
+};
+
+// One HTTP/1.1 exchange on a fresh connection.
+HttpResponse http(int port, const std::string& method, const std::string& target,
+                  const std::string& body = {}, const std::string& content_type = "application/json",
+                  const std::vector<std::pair<std::string, std::string>>& headers = {});
+
+// A database of the test's own, dropped at the end.
+class TestDatabase {
+ public:
+  explicit TestDatabase(const std::string& name);
+  ~TestDatabase();
+  TestDatabase(const TestDatabase&) = delete;
+  TestDatabase& operator=(const TestDatabase&) = delete;
+
+  const std::string& name() const { return name_; }
+  // Runs SQL (several statements allowed); fails the test on error.
+  void exec(const std::string& sql);
+  // Rows as text ("" for NULL); fails the test on error.
+  std::vector<std::vector<std::string>> query(const std::string& sql);
+  // First column of the first row, "" when none.
+  std::string scalar(const std::string& sql);
+
+  static std::string host();
+  static std::string port();
+
+ private:
+  std::string name_;
+};
+
+// The server binary running against a database.
+class TestServer {
+ public:
+  // Extra environment entries are applied on top of the database settings.
+  TestServer(const std::string& database, std::map<std::string, std::string> env = {});
+  ~TestServer();
+
+  int port() const { return port_; }
+  HttpResponse get(const std::string& target) const { return http(port_, "GET", target); }
+  HttpResponse post(const std::string& target, const std::string& body) const {
+    return http(port_, "POST", target, body);
+  }
+  HttpResponse put(const std::string& target, const std::string& body) const {
+    return http(port_, "PUT", target, body);
+  }
+  HttpResponse del(const std::string& target) const { return http(port_, "DELETE", target); }
+
+  // Sends SIGTERM and waits; returns the exit status.
+  int stop();
+  bool running() const { return pid_ > 0; }
+  std::string stdout_text() const;
+  std::string stderr_text() const;
+
+ private:
+  int pid_ = -1;
+  int port_ = 0;
+  std::string out_path_, err_path_;
+};
+
+// Runs the server binary in the foreground with the given environment (nothing inherited but
+// PATH) and working directory; returns {exit status, stdout, stderr}. Kills it after `seconds`.
+struct Finished {
+  int status = -1;
+  std::string out, err;
+};
+Finished run_server_to_exit(const std::map<std::string, std::string>& env, const std::string& cwd,
+                            int seconds);
+
+// A free TCP port on 127.0.0.1.
+int free_port();
+
+// One database and one server shared by every test of a binary:
+//   class OrdersTest : public testing_support::ServerTest {};
+// then use db() and server() in TEST_F bodies.
+class ServerTest : public ::testing::Test {
+ public:
+  static TestDatabase& db();
+  static TestServer& server();
+  static void TearDownTestSuite();
+};
+
+}  // namespace testing_support
