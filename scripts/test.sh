@@ -16,5 +16,5 @@ psql -h 127.0.0.1 -p "$port" -U postgres -qc "create database liveapi_template"
 psql -h 127.0.0.1 -p "$port" -U postgres -d liveapi_template -q -o /dev/null -v ON_ERROR_STOP=1 -f sql/schema.sql
 
 export TEST_PG_HOST=127.0.0.1 TEST_PG_PORT=$port TEST_PG_DIR=$dir
-cd build
+cd "${BUILD_DIR:-build}"
 ctest --output-on-failure -j2 "$@"
