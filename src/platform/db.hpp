@@ -218,6 +218,30 @@ class Executor {
     return update_columns(table, cols, where, {Arg(args)...});
   }
 
+  // UPDATE table SET column = <expression> WHERE <where>. The expression is a fixed fragment of
+  // the caller's (for example "orderseqno + 1"); values still go through "?".
+  template <class... A>
+  Result<int64_t> update_expr(std::string_view table, std::string_view column, std::string_view expression,
+                              Sql where, const A&... args) {
+    std::string sql = "UPDATE " + std::string(table) + " SET " + std::string(column) + " = " +
+                      std::string(expression) + " WHERE " + std::string(where.text);
+    return exec(Sql(sql, where.where), args...);
+  }
+
+  // DELETE FROM table WHERE <where>; rows deleted.
+  template <class... A>
+  Result<int64_t> remove(std::string_view table, Sql where, const A&... args) {
+    std::string sql = "DELETE FROM " + std::string(table) + " WHERE " + std::string(where.text);
+    return exec(Sql(sql, where.where), args...);
+  }
+
+  // SELECT COUNT(*) FROM table WHERE <where>.
+  template <class... A>
+  Result<int64_t> count(std::string_view table, Sql where, const A&... args) {
+    std::string sql = "SELECT COUNT(*) FROM " + std::string(table) + " WHERE " + std::string(where.text);
+    return value<int64_t>(Sql(sql, where.where), args...);
+  }
+
   // INSERT ... ON CONFLICT (<conflict>) DO UPDATE SET <update columns> = EXCLUDED.<column>.
   template <Described T>
   Result<int64_t> upsert(T& rec, std::string_view conflict, const std::vector<std::string>& update_columns,
