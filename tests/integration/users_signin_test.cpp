@@ -124,7 +124,7 @@ class SignInTest : public ServerTest {
 
 // One row per step of the web ladders. Both web sign-ins get the same request; the tenant web
 // sign-in answers with the body's code as HTTP status and, for an empty key, status true.
-TEST_F(SignInTest, WebSignInLaddersAnswerEachStepAsSpecified) {
+TEST_F(SignInTest, WebSignInLaddersAnswerEveryStep) {
   struct Case {
     const char* name;
     std::string body;
