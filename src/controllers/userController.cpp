@@ -2,6 +2,8 @@
 
 namespace app {
 
+using platform::http::envelope;
+using platform::http::failure;
 using platform::http::Request;
 using platform::http::Response;
 
@@ -9,36 +11,95 @@ std::unique_ptr<UserController> NewUserController(UserService& service) {
   return std::make_unique<UserController>(service);
 }
 
-Response UserController::GetAllUsers(const Request&) {
-  return platform::http::not_implemented();
+Response UserController::GetAllUsers(const Request& req) {
+  auto number = [&](std::string_view name, std::string_view fallback) {
+    return platform::parse_int64(req.query_or(name, fallback)).value;
+  };
+  auto users = userService.GetAllUsers(number("roleid", "0"), number("tenantid", "0"), number("pageno", "1"),
+                                       number("pagesize", "10"), req.query("keyword"));
+  if (!users) {
+    return failure(500, users.error().text());
+  }
+  return envelope(200, 200, "Success", true, *users);
 }
 
-Response UserController::GetUserInfo(const Request&) {
-  return platform::http::not_implemented();
+Response UserController::GetUserInfo(const Request& req) {
+  auto userid = req.query_int_checked("userid");
+  if (!userid.ok || userid.value <= 0) {
+    return failure(400, "Invalid userid");
+  }
+  auto user = userService.GetUserByID(userid.value);
+  if (!user) {
+    return failure(500, user.error().text());
+  }
+  return envelope(200, 200, "Success", true, *user);
 }
 
-Response UserController::AppLogin(const Request&) {
-  return platform::http::not_implemented();
+Response UserController::AppLogin(const Request& req) {
+  User user;
+  if (!req.parse_body(user)) {
+    return platform::http::invalid_body();
+  }
+  SignIn s = userService.AppLogin(user);
+  return platform::http::json(s.error ? static_cast<unsigned>(s.code) : 200, s.answer);
 }
 
-Response UserController::CreateUser(const Request&) {
-  return platform::http::not_implemented();
+Response UserController::CreateUser(const Request& req) {
+  User user;
+  if (!req.parse_body(user)) {
+    return platform::http::invalid_body();
+  }
+  auto created = userService.CreateUser(user);
+  if (!created) {
+    return failure(409, "Failed");
+  }
+  return envelope(201, 201, "Success", true, *created);
 }
 
-Response UserController::TenantWebLogin(const Request&) {
-  return platform::http::not_implemented();
+Response UserController::TenantWebLogin(const Request& req) {
+  User user;
+  if (!req.parse_body(user)) {
+    return platform::http::invalid_body();
+  }
+  SignIn s = userService.TenantWebLogin(user);
+  if (s.code == 200) {
+    s.answer.set("details", s.user);
+  }
+  return platform::http::json(static_cast<unsigned>(s.code), s.answer);
 }
 
-Response UserController::UpdateStaff(const Request&) {
-  return platform::http::not_implemented();
+Response UserController::UpdateStaff(const Request& req) {
+  User user;
+  if (!req.parse_body(user)) {
+    return platform::http::invalid_body();
+  }
+  if (auto err = userService.UpdateStaff(user)) {
+    return envelope(200, 409, err->text(), false);
+  }
+  return envelope(200, 202, "User update successful", true);
 }
 
-Response UserController::DeleteUser(const Request&) {
-  return platform::http::not_implemented();
+Response UserController::DeleteUser(const Request& req) {
+  auto userid = req.query_int_checked("userid");
+  if (!userid.ok) {
+    return failure(400, "Invalid user ID");
+  }
+  if (auto err = userService.DeleteUser(userid.value)) {
+    return failure(500, err->text());
+  }
+  return envelope(200, 200, "User successfully deleted", true);
 }
 
-Response UserController::Login(const Request&) {
-  return platform::http::not_implemented();
+Response UserController::Login(const Request& req) {
+  User user;
+  if (!req.parse_body(user)) {
+    return platform::http::invalid_body();
+  }
+  auto info = userService.Login(user);
+  if (!info) {
+    return failure(409, "User not found");
+  }
+  return envelope(200, 200, "Success", true, *info);
 }
 
 }  // namespace app

@@ -23,7 +23,7 @@ class UserController {
   Response Login(const Request& req);
 
  private:
-  [[maybe_unused]] UserService& userService;
+  UserService& userService;
 };
 
 std::unique_ptr<UserController> NewUserController(UserService& service);

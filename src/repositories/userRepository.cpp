@@ -1,14 +1,230 @@
 #include "repositories/userRepository.hpp"
 
+#include <cctype>
+#include <source_location>
+
+#include "platform/http.hpp"
+#include "platform/log.hpp"
+
 namespace app {
 namespace {
+
+using platform::Result;
+using platform::Status;
+using platform::db::Arg;
+
+std::string lower(std::string s) {
+  for (char& c : s) {
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return s;
+}
+
+Status status_of(const Result<int64_t>& r) {
+  if (!r) {
+    return r.error();
+  }
+  return std::nullopt;
+}
+
+constexpr const char* kUserInfoSql =
+    "SELECT a.userid, a.authname, a.configid, a.authmode, a.roleid, a.firstname, a.lastname, "
+    "concat(a.firstname,' ',a.lastname) AS fullname, a.email, a.contactno, a.address, a.suburb, a.city, "
+    "a.state, a.postcode, a.userfcmtoken, a.shiftid, concat(c.starttime, ' - ', c.endtime) AS shiftname, "
+    "a.tenantid, a.locationid, a.applocationid, b.locationname AS applocation, b.latitude AS applatitude, "
+    "b.longitude AS applongitude, b.radius AS appradius, a.status "
+    "FROM app_users a INNER JOIN app_location b ON a.applocationid = b.applocationid "
+    "LEFT JOIN ridershifts c ON a.shiftid = c.shiftid WHERE a.userid = ?";
+
+// As kUserInfoSql without the store location.
+constexpr const char* kCreatedUserSql =
+    "SELECT a.userid, a.authname, a.configid, a.authmode, a.roleid, a.firstname, a.lastname, "
+    "concat(a.firstname,' ',a.lastname) AS fullname, a.email, a.contactno, a.address, a.suburb, a.city, "
+    "a.state, a.postcode, a.userfcmtoken, a.shiftid, concat(c.starttime, ' - ', c.endtime) AS shiftname, "
+    "a.tenantid, a.applocationid, b.locationname AS applocation, b.latitude AS applatitude, "
+    "b.longitude AS applongitude, b.radius AS appradius, a.status "
+    "FROM app_users a INNER JOIN app_location b on a.applocationid=b.applocationid "
+    "LEFT JOIN ridershifts c ON a.shiftid = c.shiftid WHERE a.userid = ?";
+
+constexpr const char* kTenantUserSql =
+    "SELECT a.userid, a.authname, a.configid, a.authmode, a.roleid, a.firstname, a.lastname, "
+    "concat(a.firstname,' ',a.lastname) AS fullname, a.email, a.contactno, a.userfcmtoken, b.partnerid, "
+    "a.locationid, a.applocationid, b.applocationid, a.tenantid, b.tenantname, b.address AS tenantaddress, "
+    "b.city AS tenantcity, b.postcode AS tenantpostcode, b.state AS tenantstate, b.latitude AS tenantlat, "
+    "b.longitude AS tenantlong, e.locationname, c.locationname AS applocation, c.latitude AS applatitude, "
+    "c.longitude AS applongitude, c.radius AS appradius, b.moduleid, b.categoryid, d.categoryname, "
+    "b.subcategoryid "
+    "FROM app_users a LEFT JOIN tenants b ON a.tenantid=b.tenantid "
+    "INNER JOIN app_location c ON c.applocationid=b.applocationid "
+    "LEFT JOIN app_category d ON b.categoryid=d.categoryid "
+    "LEFT JOIN tenantlocations e ON a.locationid=e.locationid WHERE a.userid = ?";
+
+constexpr const char* kListSql =
+    "SELECT a.userid, a.authname, a.email, a.configid, a.roleid, a.authmode, a.contactno, a.firstname, "
+    "a.lastname, CONCAT(a.firstname, ' ', a.lastname) AS fullname, a.address, a.suburb, a.city, a.state, "
+    "a.postcode, a.userfcmtoken, a.pin, a.deviceid, a.devicetype, a.tenantid, a.status, a.shiftid, "
+    "a.applocationid, b.locationname AS applocation, b.latitude AS applatitude, "
+    "concat(c.starttime, ' - ', c.endtime) as shiftname, b.longitude AS applongitude, b.radius AS appradius "
+    "FROM app_users a LEFT JOIN app_location b ON a.applocationid = b.applocationid "
+    "LEFT JOIN ridershifts c ON a.shiftid = c.shiftid WHERE 1=1";
 
 class userRepository final : public UserRepository {
  public:
   explicit userRepository(platform::db::Db& db) : db(db) {}
 
+  Result<UserInfo> Login(const User& user) override {
+    auto userid =
+        user.Authname.empty()
+            ? db.value<int64_t>("SELECT a.userid FROM app_users a WHERE a.contactno = ? AND a.configid = ?",
+                                user.Contactno, user.Configid)
+            : db.value<int64_t>("SELECT a.userid FROM app_users a WHERE a.authname = ? AND a.configid = ?",
+                                user.Authname, user.Configid);
+    if (!userid) {
+      return userid.error();
+    }
+    if (*userid == 0) {
+      return platform::record_not_found();
+    }
+    if (!user.Userfcmtoken.empty()) {
+      if (auto err = UpdateFCMToken(*userid, user.Userfcmtoken)) {
+        return *err;
+      }
+    }
+    return GetUserByID(*userid);
+  }
+
+  Result<UserInfo> GetUserByID(int64_t userid) override { return read_user(kUserInfoSql, userid); }
+
+  UserLogin GetUserByAuthname(const std::string& authname, int64_t configid) override {
+    return login_row("SELECT userid, password, status FROM app_users WHERE authname = ? AND configid = ?",
+                     authname, configid);
+  }
+
+  UserLogin GetUserByContactNo(const std::string& contactno, int64_t configid) override {
+    return login_row("SELECT userid, password, status FROM app_users WHERE contactno = ? AND configid = ?",
+                     contactno, configid);
+  }
+
+  UserLogin GetUserLogin(LoginKey column, const std::string& value, int64_t configid) override {
+    if (column == LoginKey::Authname) {
+      return login_row(
+          "SELECT userid, password, status, roleid FROM app_users WHERE authname = ? AND configid = ?", value,
+          configid);
+    }
+    return login_row(
+        "SELECT userid, password, status, roleid FROM app_users WHERE contactno = ? AND configid = ?", value,
+        configid);
+  }
+
+  Status UpdateFCMToken(int64_t userid, const std::string& token) override {
+    return status_of(db.exec("UPDATE app_users SET userfcmtoken = ? WHERE userid = ?", token, userid));
+  }
+
+  Status UpdateUserFcmToken(int64_t userid, const std::string& token) override {
+    return UpdateFCMToken(userid, token);
+  }
+
+  Status ReplacePassword(int64_t userid, const std::string& previous, const std::string& stored) override {
+    return status_of(db.exec("UPDATE app_users SET password = ? WHERE userid = ? AND password = ?", stored,
+                             userid, previous));
+  }
+
+  Result<TenantUserInfo> GetTenantUserById(int64_t userid) override {
+    auto info = db.one<TenantUserInfo>(kTenantUserSql, userid);
+    platform::log::trace(kTenantUserSql);
+    return info;
+  }
+
+  Result<std::string> GetLocationStatus(int64_t locationid) override {
+    return db.value<std::string>("SELECT status FROM tenantlocations WHERE locationid = ?", locationid);
+  }
+
+  Result<std::optional<std::vector<UserInfo>>> GetAllUsers(int64_t roleid, int64_t tenantid, int64_t pageno,
+                                                           int64_t pagesize,
+                                                           const std::string& keyword) override {
+    std::string sql = kListSql;
+    std::vector<Arg> args;
+    if (roleid != 0) {
+      sql += " AND a.roleid = ?";
+      args.emplace_back(roleid);
+    }
+    if (tenantid != 0) {
+      sql += " AND a.tenantid = ?";
+      args.emplace_back(tenantid);
+    }
+    if (!keyword.empty()) {
+      std::string pattern = "%" + lower(keyword) + "%";
+      sql += " AND (LOWER(a.firstname) LIKE ? OR LOWER(a.contactno) LIKE ? OR LOWER(a.suburb) LIKE ?)";
+      args.insert(args.end(), {Arg(pattern), Arg(pattern), Arg(pattern)});
+    }
+    sql += " ORDER BY a.userid DESC LIMIT ? OFFSET ?";
+    args.emplace_back(pagesize);
+    args.emplace_back(platform::http::Page{pageno, pagesize}.offset());
+    platform::log::trace(sql);
+
+    auto rows = db.run(platform::db::Statement{sql, std::move(args), std::source_location::current(), {}});
+    if (!rows) {
+      return rows.error();
+    }
+    std::optional<std::vector<UserInfo>> users;
+    if (rows->size() > 0) {
+      users.emplace(static_cast<size_t>(rows->size()));
+      for (int r = 0; r < rows->size(); ++r) {
+        UserInfo& u = (*users)[static_cast<size_t>(r)];
+        rows->scan(r, u);
+        u.Status = lower(u.Status);
+      }
+    }
+    return users;
+  }
+
+  Result<int64_t> CreateUser(User& user) override {
+    int64_t userid = 0;
+    auto err = db.transaction([&](platform::db::Tx& tx) -> Status {
+      auto id = tx.insert(user);
+      if (!id) {
+        return id.error();
+      }
+      userid = *id;
+      return std::nullopt;
+    });
+    if (err) {
+      return *err;
+    }
+    return userid;
+  }
+
+  Result<UserInfo> GetUserById(int64_t userid) override { return read_user(kCreatedUserSql, userid); }
+
+  Status UpdateStaff(const User& user) override {
+    return status_of(db.update_nonzero(user, "userid = ?", user.Userid));
+  }
+
+  Status DeleteUser(int64_t userid) override {
+    return status_of(db.exec("DELETE FROM app_users WHERE userid = ?", userid));
+  }
+
  private:
-  [[maybe_unused]] platform::db::Db& db;
+  Result<UserInfo> read_user(const char* sql, int64_t userid) {
+    auto user = db.one<UserInfo>(sql, userid);
+    if (user) {
+      user->Status = lower(user->Status);
+    }
+    return user;
+  }
+
+  // Read errors count as "no such account"; a NULL column ends the read (see GetUserByAuthname).
+  template <class... A>
+  UserLogin login_row(platform::db::Sql sql, const A&... args) {
+    UserLogin out;
+    auto rows = db.query(sql, args...);
+    if (rows && rows->size() > 0) {
+      rows->scan_until_null(0, out);
+    }
+    return out;
+  }
+
+  platform::db::Db& db;
 };
 
 }  // namespace

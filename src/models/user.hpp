@@ -1,0 +1,172 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/record.hpp"
+
+namespace app {
+
+// Column name of a field that no query fills: it keeps its zero value whatever a statement
+// selects. Password and PIN fields of answers use it, so no answer can carry them.
+inline constexpr const char* kNotRead = "-";
+
+// An account row of app_users as clients send it: the body of every sign-in and of user
+// creation and update.
+struct User {
+  int64_t Userid = 0;
+  std::string Authname;
+  std::string Firstname;
+  std::string Lastname;
+  std::string Password;
+  std::string Email;
+  std::string Dialcode;
+  std::string Contactno;
+  int64_t Configid = 0;
+  int64_t Authmode = 0;
+  int64_t Roleid = 0;
+  int64_t Pin = 0;
+  std::string Deviceid;
+  std::string Devicetype;
+  std::string Userfcmtoken;
+  std::string Address;
+  std::string Suburb;
+  std::string City;
+  std::string State;
+  std::string Postcode;
+  int64_t Partnerid = 0;
+  int64_t Tenantid = 0;
+  int64_t Locationid = 0;
+  int64_t Applocationid = 0;
+  std::string Status;
+  int64_t Shiftid = 0;
+
+  PLATFORM_RECORD(User, "app_users", FIELD(Userid, "userid", platform::key), FIELD(Authname, "authname"),
+                  FIELD(Firstname, "firstname"), FIELD(Lastname, "lastname"), FIELD(Password, "password"),
+                  FIELD(Email, "email"), FIELD(Dialcode, "dialcode"), FIELD(Contactno, "contactno"),
+                  FIELD(Configid, "configid"), FIELD(Authmode, "authmode"), FIELD(Roleid, "roleid"),
+                  FIELD(Pin, "pin"), FIELD(Deviceid, "deviceid"), FIELD(Devicetype, "devicetype"),
+                  FIELD(Userfcmtoken, "userfcmtoken"), FIELD(Address, "address"), FIELD(Suburb, "suburb"),
+                  FIELD(City, "city"), FIELD(State, "state"), FIELD(Postcode, "postcode"),
+                  FIELD(Partnerid, "partnerid"), FIELD(Tenantid, "tenantid"), FIELD(Locationid, "locationid"),
+                  FIELD(Applocationid, "applocationid"), FIELD(Status, "status"), FIELD(Shiftid, "shiftid"))
+};
+
+// A user as the mobile sign-in and the user administration answer it ("password": "" and
+// "pin": 0 always).
+struct UserInfo {
+  int64_t Userid = 0;
+  std::string Authname;
+  int64_t Configid = 0;
+  int64_t Authmode = 0;
+  int64_t Roleid = 0;
+  std::string Firstname;
+  std::string Lastname;
+  std::string Fullname;
+  std::string Password;
+  std::string Email;
+  std::string Contactno;
+  std::string Address;
+  std::string Suburb;
+  std::string City;
+  std::string State;
+  std::string Postcode;
+  std::string Userfcmtoken;
+  int64_t Shiftid = 0;
+  std::string Shiftname;
+  int64_t Pin = 0;
+  int64_t Partnerid = 0;
+  int64_t Tenantid = 0;
+  int64_t Locationid = 0;
+  int64_t Applocationid = 0;
+  std::string Applocation;
+  std::string Applatitude;
+  std::string Applongitude;
+  int64_t Appradius = 0;
+  std::string Status;
+
+  PLATFORM_RECORD(UserInfo, "", FIELD(Userid, "userid"), FIELD(Authname, "authname"),
+                  FIELD(Configid, "configid"), FIELD(Authmode, "authmode"), FIELD(Roleid, "roleid"),
+                  FIELD(Firstname, "firstname"), FIELD(Lastname, "lastname"), FIELD(Fullname, "fullname"),
+                  FIELD(Password, "password", 0, kNotRead), FIELD(Email, "email"),
+                  FIELD(Contactno, "contactno"), FIELD(Address, "address"), FIELD(Suburb, "suburb"),
+                  FIELD(City, "city"), FIELD(State, "state"), FIELD(Postcode, "postcode"),
+                  FIELD(Userfcmtoken, "userfcmtoken"), FIELD(Shiftid, "shiftid"),
+                  FIELD(Shiftname, "shiftname"), FIELD(Pin, "pin", 0, kNotRead),
+                  FIELD(Partnerid, "partnerid", 0, kNotRead), FIELD(Tenantid, "tenantid"),
+                  FIELD(Locationid, "locationid"), FIELD(Applocationid, "applocationid"),
+                  FIELD(Applocation, "applocation"), FIELD(Applatitude, "applatitude"),
+                  FIELD(Applongitude, "applongitude"), FIELD(Appradius, "appradius"), FIELD(Status, "status"))
+};
+
+// A user with the tenant and store they work for, as the web sign-ins answer it.
+struct TenantUserInfo {
+  int64_t Userid = 0;
+  std::string Authname;
+  int64_t Configid = 0;
+  int64_t Authmode = 0;
+  int64_t Roleid = 0;
+  std::string Firstname;
+  std::string Lastname;
+  std::string Fullname;
+  std::string Password;
+  std::string Email;
+  std::string Contactno;
+  std::string Address;
+  std::string Suburb;
+  std::string City;
+  std::string State;
+  std::string Postcode;
+  std::string Userfcmtoken;
+  int64_t Pin = 0;
+  int64_t Partnerid = 0;
+  int64_t Locationid = 0;
+  int64_t Applocationid = 0;
+  int64_t Tenantid = 0;
+  std::string Tenantname;
+  std::string Tenantaddress;
+  std::string Tenantcity;
+  std::string Tenantpostcode;
+  std::string Tenantlat;
+  std::string Tenantlong;
+  std::string Locationname;
+  std::string Applocation;
+  std::string Applatitude;
+  std::string Applongitude;
+  int64_t Appradius = 0;
+  int64_t Moduleid = 0;
+  int64_t Categoryid = 0;
+  std::string Categoryname;
+  int64_t Subcategoryid = 0;
+
+  PLATFORM_RECORD(TenantUserInfo, "", FIELD(Userid, "userid"), FIELD(Authname, "authname"),
+                  FIELD(Configid, "configid"), FIELD(Authmode, "authmode"), FIELD(Roleid, "roleid"),
+                  FIELD(Firstname, "firstname"), FIELD(Lastname, "lastname"), FIELD(Fullname, "fullname"),
+                  FIELD(Password, "password", 0, kNotRead), FIELD(Email, "email"),
+                  FIELD(Contactno, "contactno"), FIELD(Address, "address", 0, kNotRead),
+                  FIELD(Suburb, "suburb", 0, kNotRead), FIELD(City, "city", 0, kNotRead),
+                  FIELD(State, "state", 0, kNotRead), FIELD(Postcode, "postcode", 0, kNotRead),
+                  FIELD(Userfcmtoken, "userfcmtoken"), FIELD(Pin, "pin", 0, kNotRead),
+                  FIELD(Partnerid, "partnerid"), FIELD(Locationid, "locationid"),
+                  FIELD(Applocationid, "applocationid"), FIELD(Tenantid, "tenantid"),
+                  FIELD(Tenantname, "tenantname"), FIELD(Tenantaddress, "tenantaddress"),
+                  FIELD(Tenantcity, "tenantcity"), FIELD(Tenantpostcode, "tenantpostcode"),
+                  FIELD(Tenantlat, "tenantlat"), FIELD(Tenantlong, "tenantlong"),
+                  FIELD(Locationname, "locationname"), FIELD(Applocation, "applocation"),
+                  FIELD(Applatitude, "applatitude"), FIELD(Applongitude, "applongitude"),
+                  FIELD(Appradius, "appradius"), FIELD(Moduleid, "moduleid"), FIELD(Categoryid, "categoryid"),
+                  FIELD(Categoryname, "categoryname"), FIELD(Subcategoryid, "subcategoryid"))
+};
+
+// What a sign-in look-up reads of an account. Never written to JSON.
+struct UserLogin {
+  int64_t Userid = 0;
+  std::string Password;
+  std::string Status;
+  int64_t Roleid = 0;
+
+  PLATFORM_RECORD(UserLogin, "app_users", FIELD(Userid, "userid", platform::never),
+                  FIELD(Password, "password", platform::never), FIELD(Status, "status", platform::never),
+                  FIELD(Roleid, "roleid", platform::never))
+};
+
+}  // namespace app
