@@ -743,7 +743,8 @@ CREATE INDEX IF NOT EXISTS deliveries_user_status_idx ON deliveries (userid, ord
 -- page is read in index order instead of sorting or filtering the whole table.
 CREATE INDEX IF NOT EXISTS deliveries_partner_newest_idx ON deliveries (partnerid, deliveryid);
 CREATE INDEX IF NOT EXISTS deliveries_tenant_newest_idx ON deliveries (tenantid, deliveryid);
-CREATE INDEX IF NOT EXISTS deliveries_location_newest_idx ON deliveries (locationid, deliveryid);
+CREATE INDEX IF NOT EXISTS deliveries_store_newest_idx ON deliveries (tenantid, locationid, deliveryid);
+CREATE INDEX IF NOT EXISTS deliveries_locationid_idx ON deliveries (locationid);
 CREATE INDEX IF NOT EXISTS deliveries_orderheaderid_idx ON deliveries (orderheaderid);
 
 -- Stock balances per product and store location.
