@@ -739,10 +739,13 @@ CREATE INDEX IF NOT EXISTS orderdetails_orderheaderid_idx ON orderdetails (order
 
 -- Rider listings and queue: rider and delivery status.
 CREATE INDEX IF NOT EXISTS deliveries_user_status_idx ON deliveries (userid, orderstatus);
-CREATE INDEX IF NOT EXISTS deliveries_partnerid_idx ON deliveries (partnerid);
-CREATE INDEX IF NOT EXISTS deliveries_tenantid_idx ON deliveries (tenantid);
-CREATE INDEX IF NOT EXISTS deliveries_orderheaderid_idx ON deliveries (orderheaderid);
+-- Partner, tenant and store listings page newest first: each subject with the delivery id, so a
+-- page is read in index order instead of sorting or filtering the whole table.
+CREATE INDEX IF NOT EXISTS deliveries_partner_newest_idx ON deliveries (partnerid, deliveryid);
+CREATE INDEX IF NOT EXISTS deliveries_tenant_newest_idx ON deliveries (tenantid, deliveryid);
+CREATE INDEX IF NOT EXISTS deliveries_store_newest_idx ON deliveries (tenantid, locationid, deliveryid);
 CREATE INDEX IF NOT EXISTS deliveries_locationid_idx ON deliveries (locationid);
+CREATE INDEX IF NOT EXISTS deliveries_orderheaderid_idx ON deliveries (orderheaderid);
 
 -- Stock balances per product and store location.
 CREATE INDEX IF NOT EXISTS productstocks_product_location_idx ON productstocks (productid, locationid);

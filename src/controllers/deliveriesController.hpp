@@ -24,7 +24,7 @@ class DeliveriesController {
   Response GetDeliveryQueues(const Request& req);
 
  private:
-  [[maybe_unused]] DeliveriesService& deliveriesService;
+  DeliveriesService& deliveriesService;
 };
 
 std::unique_ptr<DeliveriesController> NewDeliveriesController(DeliveriesService& service);
