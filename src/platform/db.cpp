@@ -216,6 +216,19 @@ void log_statement(const Statement& st, Clock::duration elapsed, int64_t rows, c
 
 }  // namespace
 
+std::string Query::shown() const {
+  std::string out = "[";
+  bool first = true;
+  for (const Arg& a : args_) {
+    for (const auto& v : a.values()) {
+      out += first ? "" : " ";
+      out += v ? *v : "<nil>";
+      first = false;
+    }
+  }
+  return out + "]";
+}
+
 int64_t Rows::affected() const {
   if (!res_) {
     return 0;

@@ -66,6 +66,36 @@ struct Statement {
   std::vector<bool> secret;  // per placeholder; filled from column names when known
 };
 
+// A statement assembled from fixed fragments where filters are optional:
+//   Query q("SELECT ... WHERE 1=1");
+//   if (tenantid != 0) q.add(" AND a.tenantid = ?", tenantid);
+//   auto rows = db.list<Orders>(q);
+class Query {
+ public:
+  explicit Query(std::string_view head = {}, std::source_location w = std::source_location::current())
+      : sql_(head), where_(w) {}
+
+  // Appends a fixed fragment and the values of its "?" placeholders.
+  template <class... A>
+  Query& add(std::string_view fragment, const A&... values) {
+    sql_ += fragment;
+    (args_.emplace_back(values), ...);
+    return *this;
+  }
+
+  const std::string& sql() const { return sql_; }
+  const std::vector<Arg>& args() const { return args_; }
+  // The bound values as "[v1 v2 ...]" (texts unquoted, NULL as <nil>), for diagnostics.
+  std::string shown() const;
+
+  operator Statement() const { return Statement{sql_, args_, where_, {}}; }
+
+ private:
+  std::string sql_;
+  std::vector<Arg> args_;
+  std::source_location where_;
+};
+
 // One result set. Owns the PGresult.
 class Rows {
  public:
@@ -116,7 +146,10 @@ class Executor {
   // Rows affected.
   template <class... A>
   Result<int64_t> exec(Sql sql, const A&... args) {
-    auto rows = run(make(sql, args...));
+    return exec(make(sql, args...));
+  }
+  Result<int64_t> exec(const Statement& st) {
+    auto rows = run(st);
     if (!rows) {
       return rows.error();
     }
@@ -126,7 +159,11 @@ class Executor {
   // Raw read: the list stays absent (JSON null) when no row comes back.
   template <Described T, class... A>
   Result<std::optional<std::vector<T>>> raw(Sql sql, const A&... args) {
-    auto rows = run(make(sql, args...));
+    return raw<T>(make(sql, args...));
+  }
+  template <Described T>
+  Result<std::optional<std::vector<T>>> raw(const Statement& st) {
+    auto rows = run(st);
     if (!rows) {
       return rows.error();
     }
@@ -140,7 +177,11 @@ class Executor {
   // List read: always a list, empty (JSON []) when no row comes back.
   template <Described T, class... A>
   Result<std::vector<T>> list(Sql sql, const A&... args) {
-    auto rows = run(make(sql, args...));
+    return list<T>(make(sql, args...));
+  }
+  template <Described T>
+  Result<std::vector<T>> list(const Statement& st) {
+    auto rows = run(st);
     if (!rows) {
       return rows.error();
     }
@@ -150,7 +191,11 @@ class Executor {
   // One record from the first row; a zero record when there is none.
   template <Described T, class... A>
   Result<T> one(Sql sql, const A&... args) {
-    auto rows = run(make(sql, args...));
+    return one<T>(make(sql, args...));
+  }
+  template <Described T>
+  Result<T> one(const Statement& st) {
+    auto rows = run(st);
     if (!rows) {
       return rows.error();
     }
@@ -164,7 +209,10 @@ class Executor {
   // One record from the first row; "record not found" when there is none.
   template <Described T, class... A>
   Result<T> first(Sql sql, const A&... args) {
-    Statement st = make(sql, args...);
+    return first<T>(make(sql, args...));
+  }
+  template <Described T>
+  Result<T> first(const Statement& st) {
     auto rows = run(st);
     if (!rows) {
       return rows.error();
@@ -181,7 +229,11 @@ class Executor {
   // A plain value (number, text) from the first column of the last row; zero when no row.
   template <class V, class... A>
   Result<V> value(Sql sql, const A&... args) {
-    auto rows = run(make(sql, args...));
+    return value<V>(make(sql, args...));
+  }
+  template <class V>
+  Result<V> value(const Statement& st) {
+    auto rows = run(st);
     if (!rows) {
       return rows.error();
     }
