@@ -211,7 +211,7 @@ class orderRepository final : public OrderRepository {
         return id.error();
       }
 
-      // Items, their stock movements and the counter advance travel in one round trip.
+      // Items and their stock movements travel in one round trip, whatever their number.
       std::string now = platform::rfc3339_local(std::chrono::system_clock::now());
       std::vector<Statement> writes;
       bool explicit_ids = false;
@@ -227,17 +227,24 @@ class orderRepository final : public OrderRepository {
       if (explicit_ids) {
         writes.push_back(Executor::make(kMoveItemSequence));
       }
-      writes.push_back(Executor::make(has_row ? kAdvanceNumber : kFirstNumberRow, order.Tenantid));
-      auto written = tx.batch(std::move(writes));
-      if (!written) {
-        return written.error();
+      if (!writes.empty()) {
+        auto written = tx.batch(std::move(writes));
+        if (!written) {
+          return written.error();
+        }
+        for (size_t i = 0; i < items.size(); ++i) {
+          (*written)[2 * i].scan(0, items[i]);
+        }
       }
-      for (size_t i = 0; i < items.size(); ++i) {
-        (*written)[2 * i].scan(0, items[i]);
-      }
-      if (written->back().affected() < 1) {
-        return platform::make_error("order number counter of tenant " + std::to_string(order.Tenantid) +
-                                    " was not advanced");
+      // The number is only used once the counter has moved past it: a failed advance fails
+      // the order instead of handing the same number to the next one.
+      auto advanced = tx.exec(has_row ? kAdvanceNumber : kFirstNumberRow, order.Tenantid);
+      if (!advanced || *advanced < 1) {
+        auto err = advanced ? platform::make_error("order number counter of tenant " +
+                                                   std::to_string(order.Tenantid) + " was not advanced")
+                            : advanced.error();
+        platform::log::line("updateSeqno error: " + err.text());
+        return err;
       }
       return std::nullopt;
     });

@@ -224,6 +224,7 @@ TEST_F(OrdersCreateTest, FailedCounterAdvanceFailsTheCreation) {
   EXPECT_EQ(scalar("SELECT count(*) FROM orderdetails WHERE tenantid = 46"), "0");
   EXPECT_EQ(scalar("SELECT count(*) FROM productstocks WHERE tenantid = 46"), "0");
   EXPECT_EQ(scalar("SELECT orderseqno FROM ordersequences WHERE tenantid = 46"), "3");
+  EXPECT_NE(server().stderr_text().find("updateSeqno error: ERROR: numbering is locked"), std::string::npos);
   EXPECT_EQ(created(order(46)).at("orderid"), "46-4");
 }
 
