@@ -40,28 +40,41 @@ DeliveryQuery listing_query(const Request& req) {
   return q;
 }
 
+// Which listing runs depends on the query alone, not on the path: the first rule that matches.
+platform::Result<OrderInfoList> run_listing(OrderService& service, const DeliveryQuery& q) {
+  if (q.Tenantid != 0 && q.Locationid != 0) {
+    return service.GetTenantLocationOrders(q);
+  }
+  if (q.Tenantid != 0) {
+    return service.GetTenantOrders(q);
+  }
+  if (q.Partnerid != 0) {
+    return service.GetPartnerOrders(q.Status, q.Fromdate, q.ToDate, q.Partnerid, q.Pageno, q.Pagesize,
+                                    q.Keyword);
+  }
+  if (q.Customerid != 0) {
+    return service.GetCustomerOrders(q.Status, q.Fromdate, q.ToDate, q.Customerid, q.Moduleid, q.Pageno,
+                                     q.Pagesize, q.Keyword);
+  }
+  if (q.Applocationid != 0) {
+    return service.GetAdminOrders(q.Status, q.Fromdate, q.ToDate, q.Applocationid, q.Pageno, q.Pagesize,
+                                  q.Keyword);
+  }
+  if (q.Appuserid != 0) {
+    return service.GetUserOrders(q.Status, q.Fromdate, q.ToDate, q.Appuserid, q.Pageno, q.Pagesize,
+                                 q.Keyword);
+  }
+  return service.GetAllOrders(q.Status, q.Fromdate, q.ToDate, q.Pageno, q.Pagesize, q.Keyword);
+}
+
 }  // namespace
 
 std::unique_ptr<OrderController> NewOrderController(OrderService& service) {
   return std::make_unique<OrderController>(service);
 }
 
-// Which listing runs depends on the query alone, not on the path.
 Response OrderController::GetOrders(const Request& req) {
-  DeliveryQuery q = listing_query(req);
-  platform::Result<OrderInfoList> orders =
-      q.Tenantid != 0 && q.Locationid != 0 ? orderService.GetTenantLocationOrders(q)
-      : q.Tenantid != 0                    ? orderService.GetTenantOrders(q)
-      : q.Partnerid != 0     ? orderService.GetPartnerOrders(q.Status, q.Fromdate, q.ToDate, q.Partnerid,
-                                                             q.Pageno, q.Pagesize, q.Keyword)
-      : q.Customerid != 0    ? orderService.GetCustomerOrders(q.Status, q.Fromdate, q.ToDate, q.Customerid,
-                                                              q.Moduleid, q.Pageno, q.Pagesize, q.Keyword)
-      : q.Applocationid != 0 ? orderService.GetAdminOrders(q.Status, q.Fromdate, q.ToDate, q.Applocationid,
-                                                           q.Pageno, q.Pagesize, q.Keyword)
-      : q.Appuserid != 0
-          ? orderService.GetUserOrders(q.Status, q.Fromdate, q.ToDate, q.Appuserid, q.Pageno, q.Pagesize,
-                                       q.Keyword)
-          : orderService.GetAllOrders(q.Status, q.Fromdate, q.ToDate, q.Pageno, q.Pagesize, q.Keyword);
+  auto orders = run_listing(orderService, listing_query(req));
   if (!orders) {
     return http::failure(500, orders.error().text());
   }
