@@ -26,7 +26,7 @@ class OrderController {
   Response GetCustomerOrders(const Request& req);
 
  private:
-  [[maybe_unused]] OrderService& orderService;
+  OrderService& orderService;
 };
 
 std::unique_ptr<OrderController> NewOrderController(OrderService& service);

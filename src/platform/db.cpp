@@ -629,8 +629,7 @@ int64_t key_value(const RecordInfo& info, const void* rec) {
 }
 }  // namespace
 
-Result<int64_t> Executor::insert_record(const RecordInfo& info, void* rec, std::source_location w) {
-  bool explicit_key = info.key >= 0 && key_value(info, rec) != 0;
+Statement Executor::insert_statement(const RecordInfo& info, const void* rec, std::source_location w) {
   Built b = insert_columns(info, rec);
   std::string sql = "INSERT INTO " + info.table;
   sql += b.columns.empty() ? " DEFAULT VALUES"
@@ -638,7 +637,12 @@ Result<int64_t> Executor::insert_record(const RecordInfo& info, void* rec, std::
   if (info.key >= 0) {
     sql += " RETURNING " + info.fields[static_cast<size_t>(info.key)].column;
   }
-  auto rows = run(Statement{sql, b.args, w, b.secret});
+  return Statement{sql, b.args, w, b.secret};
+}
+
+Result<int64_t> Executor::insert_record(const RecordInfo& info, void* rec, std::source_location w) {
+  bool explicit_key = info.key >= 0 && key_value(info, rec) != 0;
+  auto rows = run(insert_statement(info, rec, w));
   if (!rows) {
     return rows.error();
   }

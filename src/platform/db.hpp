@@ -253,6 +253,15 @@ class Executor {
     return insert_record(T::record_info(), &rec, w);
   }
 
+  // The statement insert() runs for a record (INSERT ... RETURNING its key), to be sent with
+  // others through batch(); scan its result row into the record to receive the key. Unlike
+  // insert(), an explicit key does not move the table's sequence: the caller adds that step.
+  template <Described T>
+  static Statement insert_statement(const T& rec, std::source_location w = std::source_location::current()) {
+    return insert_statement(T::record_info(), &rec, w);
+  }
+  static Statement insert_statement(const RecordInfo& info, const void* rec, std::source_location w);
+
   // Inserts column values into a table; returns rows affected.
   Result<int64_t> insert(std::string_view table, const Columns& cols,
                          std::source_location w = std::source_location::current());

@@ -1,14 +1,527 @@
 #include "repositories/orderRepository.hpp"
 
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+#include "platform/http.hpp"
+#include "platform/log.hpp"
+#include "platform/timefmt.hpp"
+
 namespace app {
 namespace {
+
+using platform::Result;
+using platform::Status;
+using platform::db::Executor;
+using platform::db::Rows;
+using platform::db::Statement;
+using platform::db::Tx;
+
+// ---- order creation ----
+
+// Creations of one tenant queue behind this lock until their transaction ends, so the number
+// read below is still the tenant's next one when the counter is advanced. Other tenants hash
+// to other keys and do not wait. It also covers a tenant that has no numbering row yet.
+constexpr const char* kNumberingLock =
+    "SELECT pg_advisory_xact_lock(hashtextextended('orderseq:' || ?::text, 0))";
+
+// One text per subprefix of the tenant: "<tenant>-<subprefix><counter + 1>"; the oldest row's
+// subprefix wins when a tenant has several.
+constexpr const char* kNextNumber =
+    "SELECT CAST(tenantid AS TEXT) || '-' || "
+    "CASE WHEN subprefix IS NULL OR CAST(subprefix AS TEXT) IN ('0', '0.0', '') THEN '' "
+    "ELSE CAST(subprefix AS TEXT) END || "
+    "CAST(COALESCE(MAX(orderseqno) + 1, 1) AS TEXT) AS orderseqno "
+    "FROM ordersequences WHERE tenantid = ? GROUP BY tenantid, subprefix ORDER BY MIN(sequenceid)";
+
+// A NULL counter counts as 0, so rows written without one still advance.
+constexpr const char* kAdvanceNumber =
+    "UPDATE ordersequences SET orderseqno = COALESCE(orderseqno, 0) + 1 WHERE tenantid = ?";
+constexpr const char* kFirstNumberRow =
+    "INSERT INTO ordersequences (tenantid, subprefix, orderseqno) VALUES (?, NULL, 1)";
+
+constexpr const char* kStockOut =
+    "INSERT INTO productstocks (tenantid, stockdate, locationid, productid, quantity, stocktype, status) "
+    "VALUES (?, ?, ?, ?, ?, 'out', 'Active')";
+
+// Items may arrive with their own orderdetailid; later items without one must not collide.
+constexpr const char* kMoveItemSequence =
+    "SELECT setval(pg_get_serial_sequence('orderdetails', 'orderdetailid'), "
+    "(SELECT MAX(orderdetailid) FROM orderdetails))";
+
+constexpr const char* kOrderById =
+    "SELECT * FROM orders WHERE orderheaderid = ? ORDER BY orderheaderid LIMIT 1";
+constexpr const char* kItemsOfOrder = "SELECT * FROM orderdetails WHERE orderheaderid = ?";
+
+constexpr const char* kOrderItemsWithTotals =
+    "SELECT a.orderdetailid, a.orderheaderid, a.tenantid, a.locationid, a.productid, a.productname, "
+    "a.productdescription, a.supplyqty, a.balanceqty, a.orderqty, a.price, a.unitid, a.unitname, "
+    "a.productaddonid, a.addontypeid, a.productmapid, a.productvariantid, a.productaddondescription, "
+    "a.discountid, a.discountname, a.discountcode, a.discountterms, a.discountpercentage, a.discountamount, "
+    "a.landingamount, a.taxpercentage, a.taxamount, a.productsumprice, a.itemstatus, a.delivered, "
+    "COALESCE(b.orderamount, 0) as orderamount, COALESCE(b.taxamount, 0) as totaltaxamount, c.productimage "
+    "FROM orderdetails a "
+    "LEFT JOIN orders b ON b.orderheaderid = a.orderheaderid "
+    "LEFT JOIN products c ON a.productid = c.productid "
+    "WHERE a.orderheaderid = ?";
+
+// A stock movement counts whole units: the ordered quantity cut toward zero.
+int64_t whole_units(double qty) {
+  double t = std::trunc(qty);
+  if (t >= 9223372036854775807.0) {
+    return std::numeric_limits<int64_t>::max();
+  }
+  if (t <= -9223372036854775808.0) {
+    return std::numeric_limits<int64_t>::min();
+  }
+  return static_cast<int64_t>(t);
+}
+
+// ---- listings ----
+
+// Columns of the order listings; the tenant listings add the store's pickup location id and
+// the customer's push token, the others the order amount.
+#define ORDER_INFO_COLUMNS                                                                                   \
+  "a.orderheaderid, a.applocationid, d.locationname AS applocation, a.tenantid, a.partnerid, a.locationid, " \
+  "a.categoryid, a.subcategoryid, a.moduleid, a.configid, a.orderid, a.orderdate, "                          \
+  "a.deliverytime AS deliverydate, a.orderstatus, a.itemcount, a.ordernotes, a.kms, a.pending, "             \
+  "a.processing, a.ready, a.cancelled, a.delivered, a.deliverycharge, a.customerid, a.pickupcustomer, "      \
+  "a.pickupcontactno, a.pickupaddress, a.pickuplocation AS pickupsuburb, a.pickupcity, a.pickuplat, "        \
+  "a.pickuplong, a.deliveryid AS deliverycustomerid, a.deliverycustomer, a.deliverycontactno, "              \
+  "a.deliveryaddress, a.deliverylocation AS deliverysuburb, a.deliverylat, a.deliverylong, "                 \
+  "a.deliverytype, a.paymenttype, b.tenantname, b.tenanttoken, b.suburb AS tenantsuburb, "                   \
+  "b.city AS tenantcity, b.primarycontact AS tenantcontactno, b.postcode AS tenantpostcode, "                \
+  "c.locationname, c.suburb AS locationsuburb, c.city AS locationcity, c.contactno AS locationcontactno, "   \
+  "a.smsdelivery"
+
+#define ORDER_JOINS                                                 \
+  " FROM orders a"                                                  \
+  " INNER JOIN tenants b ON a.tenantid = b.tenantid"                \
+  " INNER JOIN tenantlocations c ON a.locationid = c.locationid"    \
+  " INNER JOIN app_location d ON a.applocationid = d.applocationid" \
+  " INNER JOIN app_locationconfig e ON a.applocationid = e.applocationid"
+
+constexpr const char* kTenantListing =
+    "SELECT DISTINCT " ORDER_INFO_COLUMNS ", a.pickuplocationid, f.customertoken" ORDER_JOINS
+    " INNER JOIN customers f ON a.customerid = f.customerid";
+constexpr const char* kOtherListing = "SELECT DISTINCT " ORDER_INFO_COLUMNS ", a.orderamount" ORDER_JOINS;
+constexpr const char* kOtherCount = "SELECT COUNT(DISTINCT a.orderheaderid)" ORDER_JOINS;
+
+#undef ORDER_INFO_COLUMNS
+#undef ORDER_JOINS
+
+constexpr const char* kOngoing = " AND a.orderstatus IN ('pending','processing','ready')";
+constexpr const char* kKeyword =
+    " AND (a.pickupcustomer LIKE ? OR b.tenantname LIKE ? OR a.deliverycustomer LIKE ? OR "
+    "a.pickupcontactno LIKE ? OR a.deliverycontactno LIKE ? OR a.orderid LIKE ?)";
+constexpr const char* kNewestFirst = " ORDER BY a.orderheaderid DESC LIMIT ? OFFSET ?";
+
+constexpr const char* kHistory =
+    "SELECT a.orderheaderid, a.applocationid, a.tenantid, a.locationid, a.partnerid, a.configid, "
+    "a.categoryid, a.subcategoryid, a.moduleid, a.orderid, a.orderstatus, a.orderdate, a.ordernotes, "
+    "a.itemcount, a.deliverytime, a.pending, a.processing, a.ready, a.delivered, a.cancelled, "
+    "a.deliverycharge, a.kms, a.smsdelivery, a.taxamount, b.tenantname, b.tenanttoken, "
+    "b.primarycontact AS tenantcontactno, b.postcode AS tenantpostcode, b.suburb AS tenantsuburb, "
+    "b.city AS tenantcity, b.registrationno, c.locationname, c.contactno AS locationcontactno, "
+    "c.postcode AS locationpostcode, c.suburb AS locationsuburb, c.city AS locationcity, "
+    "d.locationname AS applocation "
+    "FROM orders a "
+    "INNER JOIN tenants b ON a.tenantid = b.tenantid "
+    "INNER JOIN tenantlocations c ON a.locationid = c.locationid "
+    "INNER JOIN app_location d ON a.applocationid = d.applocationid "
+    "WHERE 1 = 1";
+constexpr const char* kHistoryItems =
+    "SELECT a.*, p.productimage FROM orderdetails a LEFT JOIN products p ON a.productid = p.productid "
+    "WHERE a.orderheaderid IN ?";
+
+// Conditions of a listing: fixed fragments joined in order, every value bound, all as text
+// that the database reads as the column's type.
+struct Filter {
+  std::string sql;
+  std::vector<std::string> values;
+
+  template <class... V>
+  void add(std::string_view fragment, const V&... v) {
+    sql += fragment;
+    (values.push_back(text(v)), ...);
+  }
+  void keyword(const std::string& kw) {
+    if (kw.empty()) {
+      return;
+    }
+    std::string pattern = "%" + kw + "%";
+    add(kKeyword, pattern, pattern, pattern, pattern, pattern, pattern);
+  }
+  Statement statement(std::string_view head, std::source_location w = std::source_location::current()) const {
+    Statement st{std::string(head) + sql, {}, w, {}};
+    for (const auto& v : values) {
+      st.args.emplace_back(v);
+    }
+    return st;
+  }
+  std::string shown() const {
+    std::string out = "[";
+    for (size_t i = 0; i < values.size(); ++i) {
+      out += (i ? " " : "") + values[i];
+    }
+    return out + "]";
+  }
+
+ private:
+  static std::string text(int64_t v) { return std::to_string(v); }
+  static std::string text(const std::string& v) { return v; }
+};
+
+template <platform::Described T>
+std::vector<T> read_rows(const Rows& rows) {
+  std::vector<T> out(static_cast<size_t>(rows.size()));
+  for (int r = 0; r < rows.size(); ++r) {
+    rows.scan(r, out[static_cast<size_t>(r)]);
+  }
+  return out;
+}
+
+int64_t offset_of(int64_t pageno, int64_t pagesize) {
+  return platform::http::Page{pageno, pagesize}.offset();
+}
 
 class orderRepository final : public OrderRepository {
  public:
   explicit orderRepository(platform::db::Db& db) : db(db) {}
 
+  Result<Orders> CreateOrder(Orders order) override {
+    std::vector<OrderDetail> items = order.Items.value_or(std::vector<OrderDetail>{});
+    Status failed = db.transaction([&](Tx& tx) -> Status {
+      auto numbering = tx.batch(
+          {Executor::make(kNumberingLock, order.Tenantid), Executor::make(kNextNumber, order.Tenantid)});
+      if (!numbering) {
+        return numbering.error();
+      }
+      const Rows& next = (*numbering)[1];
+      bool has_row = next.size() > 0;
+      order.Orderid = has_row && !next.is_null(0, 0) ? std::string(next.text(0, 0)) : std::string();
+      if (order.Orderid.empty()) {
+        order.Orderid = std::to_string(order.Tenantid) + "-1";
+      }
+      if (auto id = tx.insert(order); !id) {
+        return id.error();
+      }
+
+      // Items and their stock movements travel in one round trip, whatever their number.
+      std::string now = platform::rfc3339_local(std::chrono::system_clock::now());
+      std::vector<Statement> writes;
+      bool explicit_ids = false;
+      for (OrderDetail& item : items) {
+        item.Orderheaderid = order.Orderheaderid;
+        item.Tenantid = order.Tenantid;
+        item.Locationid = order.Locationid;
+        explicit_ids = explicit_ids || item.Orderdetailid != 0;
+        writes.push_back(Executor::insert_statement(item));
+        writes.push_back(Executor::make(kStockOut, order.Tenantid, now, order.Locationid, item.Productid,
+                                        whole_units(item.Orderqty)));
+      }
+      if (explicit_ids) {
+        writes.push_back(Executor::make(kMoveItemSequence));
+      }
+      if (!writes.empty()) {
+        auto written = tx.batch(std::move(writes));
+        if (!written) {
+          return written.error();
+        }
+        for (size_t i = 0; i < items.size(); ++i) {
+          (*written)[2 * i].scan(0, items[i]);
+        }
+      }
+      // The number is only used once the counter has moved past it: a failed advance fails
+      // the order instead of handing the same number to the next one.
+      auto advanced = tx.exec(has_row ? kAdvanceNumber : kFirstNumberRow, order.Tenantid);
+      if (!advanced || *advanced < 1) {
+        auto err = advanced ? platform::make_error("order number counter of tenant " +
+                                                   std::to_string(order.Tenantid) + " was not advanced")
+                            : advanced.error();
+        platform::log::line("updateSeqno error: " + err.text());
+        return err;
+      }
+      return std::nullopt;
+    });
+    if (failed) {
+      return *failed;
+    }
+
+    // The order is stored: from here on nothing may report it as failed, or the app would
+    // place it again.
+    auto stored = readBack(order.Orderheaderid);
+    if (!stored) {
+      stored = readBack(order.Orderheaderid);
+    }
+    if (!stored) {
+      platform::log::line("CreateOrder read-back error: " + stored.error().text());
+      for (OrderDetail& item : items) {
+        item.Productimage.clear();
+      }
+      order.Items = std::move(items);
+      return order;
+    }
+    return stored;
+  }
+
+  Status UpdateOrder(const Orders& order) override {
+    return db.transaction([&](Tx& tx) -> Status {
+      if (auto r = tx.update_nonzero(order, "orderheaderid = ?", order.Orderheaderid); !r) {
+        return r.error();
+      }
+      return std::nullopt;
+    });
+  }
+
+  Result<std::optional<std::vector<OrderDetails>>> GetOrderDetails(int64_t orderheaderid) override {
+    return db.raw<OrderDetails>(kOrderItemsWithTotals, orderheaderid);
+  }
+
+  Result<OrderInfoList> GetTenantLocationOrders(const DeliveryQuery& q) override {
+    Filter f;
+    f.add(" WHERE a.tenantid = ? AND a.locationid = ?", q.Tenantid, q.Locationid);
+    if (q.Status == "ongoing") {
+      f.add(kOngoing);
+    } else if (!q.Status.empty()) {
+      f.add(" AND a.orderstatus = ?", q.Status);
+    }
+    f.add(" AND DATE(a.deliverytime) BETWEEN ? AND ?", q.Fromdate, q.ToDate);
+    if (q.Applocationid != 0) {
+      f.add(" AND a.applocationid = ?", q.Applocationid);
+    }
+    if (q.Configid != 0) {
+      f.add(" AND a.configid = ?", q.Configid);
+    }
+    f.keyword(q.Keyword);
+    f.add(kNewestFirst, q.Pagesize, offset_of(q.Pageno, q.Pagesize));
+    Statement st = f.statement(kTenantListing);
+    platform::log::console("Executing Tenant+Location SQL: " + st.text);
+    return tenantPage(st);
+  }
+
+  Result<OrderInfoList> GetTenantOrders(const DeliveryQuery& q) override {
+    Filter f;
+    f.add(" WHERE a.tenantid = ?", q.Tenantid);
+    if (q.Status == "ongoing") {
+      f.add(kOngoing);
+    } else {
+      f.add(" AND a.orderstatus = ?", q.Status);
+    }
+    f.add(" AND a.deliverytime::date BETWEEN ? AND ?", q.Fromdate, q.ToDate);
+    if (q.Configid != 0) {
+      f.add(" AND a.configid = ?", q.Configid);
+    }
+    f.keyword(q.Keyword);
+    f.add(kNewestFirst, q.Pagesize, offset_of(q.Pageno, q.Pagesize));
+    Statement st = f.statement(kTenantListing);
+    platform::log::console("Executing: " + st.text);
+    return tenantPage(st);
+  }
+
+  Result<OrderInfoList> GetPartnerOrders(const std::string& status, const std::string& fromdate,
+                                         const std::string& todate, int64_t partnerid, int64_t pageno,
+                                         int64_t pagesize, const std::string& keyword) override {
+    platform::log::console("Getting partner order details");
+    Filter f;
+    f.add(" WHERE a.partnerid = ?", partnerid);
+    commonFilters(f, status, fromdate, todate, "a.deliverytime");
+    f.keyword(keyword);
+    return countedPage(f, pageno, pagesize, false);
+  }
+
+  Result<OrderInfoList> GetCustomerOrders(const std::string& status, const std::string& fromdate,
+                                          const std::string& todate, int64_t customerid, int64_t moduleid,
+                                          int64_t pageno, int64_t pagesize,
+                                          const std::string& keyword) override {
+    platform::log::console("Getting customer order details");
+    Filter f;
+    f.add(" WHERE a.customerid = ?", customerid);
+    commonFilters(f, status, fromdate, todate, "a.orderdate");
+    if (moduleid != 0) {
+      f.add(" AND a.moduleid = ?", moduleid);
+    }
+    f.keyword(keyword);
+    return countedPage(f, pageno, pagesize, true);
+  }
+
+  Result<OrderInfoList> GetAdminOrders(const std::string& status, const std::string& fromdate,
+                                       const std::string& todate, int64_t applocationid, int64_t pageno,
+                                       int64_t pagesize, const std::string& keyword) override {
+    platform::log::console("Getting admin order details");
+    Filter f;
+    f.add(" WHERE 1 = 1");
+    if (applocationid != 0) {
+      f.add(" AND a.applocationid = ?", applocationid);
+    }
+    commonFilters(f, status, fromdate, todate, "a.deliverytime");
+    f.keyword(keyword);
+    return countedPage(f, pageno, pagesize, false);
+  }
+
+  Result<OrderInfoList> GetUserOrders(const std::string& status, const std::string& fromdate,
+                                      const std::string& todate, int64_t appuserid, int64_t pageno,
+                                      int64_t pagesize, const std::string& keyword) override {
+    platform::log::console("Getting user order details");
+    Filter f;
+    f.add(" WHERE e.status = 'Active' AND e.userid = ?", appuserid);
+    commonFilters(f, status, fromdate, todate, "a.deliverytime");
+    f.keyword(keyword);
+    return countedPage(f, pageno, pagesize, false);
+  }
+
+  Result<OrderInfoList> GetAllOrders(const std::string& status, const std::string& fromdate,
+                                     const std::string& todate, int64_t pageno, int64_t pagesize,
+                                     const std::string& keyword) override {
+    platform::log::console("Getting all orders");
+    Filter f;
+    f.add(" WHERE 1 = 1");
+    commonFilters(f, status, fromdate, todate, "a.deliverytime");
+    f.keyword(keyword);
+    return countedPage(f, pageno, pagesize, false);
+  }
+
+  Result<std::vector<CustomerOrder>> GetCustomerOrdersv3(
+      const std::string& customerid, const std::string& tenantid, const std::string& moduleid,
+      const std::string& fromdate, const std::string& todate, const std::string& orderstatus,
+      const std::string& keyword, int64_t pagesize, int64_t offset) override {
+    Filter f;
+    if (!customerid.empty()) {
+      f.add(" AND a.customerid = ?", customerid);
+    }
+    if (!tenantid.empty() && tenantid != "0") {
+      f.add(" AND a.tenantid = ?", tenantid);
+    }
+    if (!moduleid.empty()) {
+      f.add(" AND a.moduleid = ?", moduleid);
+    }
+    if (!fromdate.empty() && !todate.empty()) {
+      f.add(" AND DATE(a.orderdate) BETWEEN ? AND ?", fromdate, todate);
+    }
+    if (!orderstatus.empty()) {
+      f.add(" AND a.orderstatus = ?", orderstatus);
+    }
+    if (!keyword.empty()) {
+      f.add(
+          " AND EXISTS (SELECT 1 FROM orderdetails od WHERE od.orderheaderid = a.orderheaderid "
+          "AND od.productname LIKE ?)",
+          "%" + keyword + "%");
+    }
+    f.add(kNewestFirst, pagesize, offset);
+    auto rows = db.run(f.statement(kHistory));
+    if (!rows) {
+      return rows.error();
+    }
+    std::vector<CustomerOrder> orders = read_rows<CustomerOrder>(*rows);
+    if (auto err = attachOrderDetails(orders)) {
+      return *err;
+    }
+    return orders;
+  }
+
  private:
-  [[maybe_unused]] platform::db::Db& db;
+  // The stored order with its items; items that cannot be read leave `items` absent.
+  Result<Orders> readBack(int64_t orderheaderid) {
+    auto header = db.first<Orders>(kOrderById, orderheaderid);
+    if (!header) {
+      return header.error();
+    }
+    auto items = db.list<OrderDetail>(kItemsOfOrder, orderheaderid);
+    if (items) {
+      header->Items = std::move(*items);
+    } else {
+      header->Items.reset();
+    }
+    return header;
+  }
+
+  Result<OrderInfoList> tenantPage(const Statement& st) {
+    auto rows = db.run(st);
+    if (!rows) {
+      return rows.error();
+    }
+    return OrderInfoList(read_rows<OrderInfo>(*rows));
+  }
+
+  static void commonFilters(Filter& f, const std::string& status, const std::string& fromdate,
+                            const std::string& todate, std::string_view date_column) {
+    if (!status.empty()) {
+      f.add(" AND a.orderstatus = ?", status);
+    }
+    if (!fromdate.empty() && !todate.empty()) {
+      f.add(date_column == "a.orderdate" ? " AND a.orderdate::date BETWEEN ? AND ?"
+                                         : " AND a.deliverytime::date BETWEEN ? AND ?",
+            fromdate, todate);
+    }
+  }
+
+  // The listings that count first: a page past the end shows the first page again, and a
+  // failure of either statement is not reported (the page is then absent).
+  OrderInfoList countedPage(Filter& f, int64_t pageno, int64_t pagesize, bool log_error) {
+    if (pagesize <= 0) {
+      pagesize = 10;
+    }
+    if (pageno <= 0) {
+      pageno = 1;
+    }
+    int64_t total = 0;
+    if (auto counted = db.run(f.statement(kOtherCount)); counted && counted->size() > 0) {
+      total = platform::db_int(counted->text(0, 0));
+    }
+    int64_t offset = offset_of(pageno, pagesize);
+    if (!(offset < total)) {
+      offset = 0;
+    }
+    f.add(kNewestFirst, pagesize, offset);
+    Statement st = f.statement(kOtherListing);
+    platform::log::console("QUERY: " + st.text);
+    platform::log::console("PARAMS: " + f.shown());
+    auto rows = db.run(st);
+    OrderInfoList out;
+    if (rows) {
+      out = read_rows<OrderInfo>(*rows);
+    } else if (log_error) {
+      platform::log::console("ERROR: " + rows.error().text());
+    }
+    platform::log::console("RESULT COUNT: " + std::to_string(out ? out->size() : 0));
+    return out;
+  }
+
+  // Fills each order's items (one statement for the whole page) and its two item totals.
+  Status attachOrderDetails(std::vector<CustomerOrder>& orders) {
+    if (orders.empty()) {
+      return std::nullopt;
+    }
+    std::vector<int64_t> ids;
+    ids.reserve(orders.size());
+    for (const CustomerOrder& o : orders) {
+      ids.push_back(o.Orderheaderid);
+    }
+    auto items = db.list<OrderDetails>(kHistoryItems, ids);
+    if (!items) {
+      return items.error();
+    }
+    std::unordered_map<int64_t, std::vector<OrderDetails>> by_order;
+    for (OrderDetails& item : *items) {
+      by_order[item.Orderheaderid].push_back(std::move(item));
+    }
+    for (CustomerOrder& o : orders) {
+      auto it = by_order.find(o.Orderheaderid);
+      if (it == by_order.end() || it->second.empty()) {
+        continue;
+      }
+      o.Orderamount = it->second.front().Orderamount;
+      o.Totaltaxamount = it->second.front().Totaltaxamount;
+      o.OrderDetails = it->second;
+    }
+    return std::nullopt;
+  }
+
+  platform::db::Db& db;
 };
 
 }  // namespace

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Order benchmark: a throw-away PostgreSQL with a million orders, the server on loopback, a few
+# seconds of load on order creation (3 items) and on a tenant listing page, and the listing's
+# query plan. Everything runs on 127.0.0.1 and is removed at the end.
+#   BUILD_DIR=build bench/orders.sh            (SECONDS_PER_RUN=3 CLIENTS=8 ORDERS=1000000)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+build=${BUILD_DIR:-build}
+seconds=${SECONDS_PER_RUN:-3}
+clients=${CLIENTS:-8}
+orders=${ORDERS:-1000000}
+cmake --build "$build" --target server orders_bench >/dev/null
+
+dir=$(mktemp -d /tmp/liveapi-bench.XXXXXX)
+port=
+while [ -z "$port" ] || (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do port=$((20000 + RANDOM % 30000)); done
+server_pid=
+cleanup() {
+  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
+  "$root/scripts/pg.sh" stop "$dir"
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+scripts/pg.sh start "$dir" "$port"
+psql=(psql -h 127.0.0.1 -p "$port" -U postgres -v ON_ERROR_STOP=1 -q)
+"${psql[@]}" -c "create database bench"
+"${psql[@]}" -d bench -o /dev/null -f sql/schema.sql
+
+echo "Seeding $orders orders (100 tenants, 6 statuses, deliveries spread over 2024)..."
+start=$(date +%s)
+"${psql[@]}" -d bench <<SQL
+INSERT INTO app_location (applocationid, locationname) VALUES (1, 'Central');
+INSERT INTO app_locationconfig (applocationid, userid, status) VALUES (1, 50, 'Active');
+INSERT INTO tenants (tenantid, tenantname, primarycontact)
+  SELECT t, 'Tenant ' || t, '90000' || t FROM generate_series(1, 100) t;
+INSERT INTO tenantlocations (locationid, tenantid, locationname)
+  SELECT t, t, 'Store ' || t FROM generate_series(1, 100) t;
+INSERT INTO customers (customerid, customertoken) SELECT c, 'tok' || c FROM generate_series(1, 1000) c;
+INSERT INTO ordersequences (tenantid, orderseqno) SELECT t, 10000 FROM generate_series(1, 100) t;
+INSERT INTO orders (tenantid, locationid, applocationid, partnerid, customerid, orderid, orderdate,
+                    deliverytime, orderstatus, pickupcustomer, deliverycustomer, orderamount, itemcount)
+  SELECT i % 100 + 1, i % 100 + 1, 1, i % 7 + 1, i % 1000 + 1, (i % 100 + 1) || '-' || (i / 100 + 1),
+         timestamp '2024-01-01' + ((i / 3) % 366) * interval '1 day',
+         timestamp '2024-01-01' + ((i / 3) % 366) * interval '1 day' + interval '2 hours',
+         (ARRAY['created','pending','processing','ready','delivered','cancelled'])[(i / 100) % 6 + 1],
+         'Pickup ' || (i % 500), 'Customer ' || (i % 1000), 100 + i % 50, 3
+  FROM generate_series(1, $orders) i;
+ANALYZE;
+SQL
+echo "Seeded in $(($(date +%s) - start)) s."
+
+server_port=
+while [ -z "$server_port" ] || (exec 3<>"/dev/tcp/127.0.0.1/$server_port") 2>/dev/null; do
+  server_port=$((20000 + RANDOM % 30000))
+done
+DB_HOST=127.0.0.1 DB_PORT=$port DB_USER=postgres DB_PASSWORD=x DB_NAME=bench LISTEN_PORT=$server_port \
+  "$build/server" >"$dir/server.out" 2>"$dir/server.err" &
+server_pid=$!
+for _ in $(seq 100); do (exec 3<>"/dev/tcp/127.0.0.1/$server_port") 2>/dev/null && break; sleep 0.05; done
+
+listing="/live/api/v1/web/orders/tenant/getorders?tenantid=42&status=delivered&fromdate=2024-06-01&todate=2024-06-30"
+"$build/orders_bench" "$server_port" "$seconds" "$clients" GET "$listing"
+"$build/orders_bench" "$server_port" "$seconds" "$clients" GET "${listing/status=delivered/status=ongoing}"
+
+item='{"productid":PID,"productname":"Item","orderqty":2,"price":12.5}'
+body='{"tenantid":TENANT,"locationid":42,"applocationid":1,"customerid":7,"orderstatus":"pending",'
+body+='"orderdate":"2024-06-15 10:00:00","deliverytime":"2024-06-15 12:00:00","itemcount":3,"items":['
+body+="${item/PID/1},${item/PID/2},${item/PID/3}]}"
+# All clients for one tenant (creations queue behind the tenant's lock), then one tenant each.
+"$build/orders_bench" "$server_port" "$seconds" "$clients" POST /live/api/v1/mob/orders/createorder "${body/TENANT/42}"
+"$build/orders_bench" "$server_port" "$seconds" "$clients" POST /live/api/v1/mob/orders/createorder "${body/TENANT/@C}"
+"${psql[@]}" -d bench -At -c "SELECT 'orders created: ' || count(*) || ', duplicate numbers: ' ||
+  count(*) - count(DISTINCT (tenantid, orderid)) FROM orders WHERE orderdate = '2024-06-15 10:00:00'"
+
+# The plan of the statement exactly as the server ran it, with the same parameters, as a
+# custom plan and as the generic plan a prepared statement may switch to.
+sql=$(grep -m1 '^Executing: ' "$dir/server.out" | sed 's/^Executing: //' | perl -pe 's/\?/"\$".++$n/ge')
+params="'42', 'delivered', '2024-06-01', '2024-06-30', '10', '0'"
+for mode in force_custom_plan force_generic_plan; do
+  echo "== $mode"
+  "${psql[@]}" -d bench <<SQL
+SET plan_cache_mode = $mode;
+PREPARE listing AS $sql;
+EXPLAIN (ANALYZE, BUFFERS, COSTS OFF, TIMING OFF) EXECUTE listing($params);
+SQL
+done
