@@ -25,7 +25,7 @@ std::string mustEnv(const char* name) {
 
 int PoolSize() {
   // A few busy backends per core do the most work; far more only queue inside the database.
-  constexpr int kDefault = 16;
+  constexpr int kDefault = 8;
   constexpr int kMaxOpen = 1000;
   auto n = platform::config::env_int("DB_POOL_SIZE", kDefault);
   return static_cast<int>(std::min<int64_t>(n, kMaxOpen));

@@ -83,6 +83,25 @@ class Query {
     return *this;
   }
 
+  // Appends a fragment whose every "?" takes the same value (a keyword matched in several columns).
+  template <class A>
+  Query& add_each(std::string_view fragment, const A& value) {
+    sql_ += fragment;
+    for (char c : fragment) {
+      if (c == '?') {
+        args_.emplace_back(value);
+      }
+    }
+    return *this;
+  }
+
+  // Appends another query's text and values (shared conditions under several heads).
+  Query& add(const Query& other) {
+    sql_ += other.sql_;
+    args_.insert(args_.end(), other.args_.begin(), other.args_.end());
+    return *this;
+  }
+
   const std::string& sql() const { return sql_; }
   const std::vector<Arg>& args() const { return args_; }
   // The bound values as "[v1 v2 ...]" (texts unquoted, NULL as <nil>), for diagnostics.

@@ -14,7 +14,7 @@ using platform::Error;
 using platform::Status;
 using platform::db::Arg;
 using platform::db::Columns;
-using platform::db::Statement;
+using platform::db::Query;
 using platform::db::Tx;
 
 // ---- statements ----
@@ -62,68 +62,30 @@ constexpr std::string_view kKeywordSixText =
     " AND (a.pickupcustomer LIKE ? OR b.tenantname LIKE ? OR a.deliverycustomer LIKE ?"
     " OR a.pickupcontactno LIKE ? OR a.deliverycontactno LIKE ? OR a.orderid::text LIKE ?)";
 
-// A statement assembled from fixed fragments, with its bound values in order.
-struct Query {
-  std::string sql;
-  std::vector<Arg> args;
-  std::vector<std::string> shown;  // the values as text, for the diagnostics
-
-  Query& add(std::string_view fragment) {
-    sql += fragment;
-    return *this;
+// Filters the delivery listings share.
+void status(Query& s, const DeliveryQuery& q) {
+  if (!q.Status.empty()) {
+    s.add(" AND a.orderstatus = ?", q.Status);
   }
-  template <class T>
-  Query& bind(const T& value) {
-    Arg a(value);
-    shown.push_back(a.values().front().value_or(""));
-    args.push_back(std::move(a));
-    return *this;
+}
+// Both dates or none.
+void dates(Query& s, const DeliveryQuery& q, std::string_view condition) {
+  if (!q.Fromdate.empty() && !q.ToDate.empty()) {
+    s.add(condition, q.Fromdate, q.ToDate);
   }
-  Query& status(const DeliveryQuery& q) {
-    if (!q.Status.empty()) {
-      add(" AND a.orderstatus = ?").bind(q.Status);
-    }
-    return *this;
+}
+void keyword(Query& s, const DeliveryQuery& q, std::string_view group) {
+  if (!q.Keyword.empty()) {
+    s.add_each(group, "%" + q.Keyword + "%");
   }
-  // Both dates or none.
-  Query& dates(const DeliveryQuery& q, std::string_view condition) {
-    if (!q.Fromdate.empty() && !q.ToDate.empty()) {
-      add(condition).bind(q.Fromdate).bind(q.ToDate);
-    }
-    return *this;
+}
+// Newest first, then a page when `paged`.
+void newest_first(Query& s, const DeliveryQuery& q, bool paged) {
+  s.add(" ORDER BY a.deliveryid DESC");
+  if (paged) {
+    s.add(" LIMIT ? OFFSET ?", q.Pagesize, platform::http::Page{q.Pageno, q.Pagesize}.offset());
   }
-  Query& keyword(const DeliveryQuery& q, std::string_view group) {
-    if (!q.Keyword.empty()) {
-      std::string pattern = "%" + q.Keyword + "%";
-      add(group);
-      for (char c : group) {
-        if (c == '?') {
-          bind(pattern);
-        }
-      }
-    }
-    return *this;
-  }
-  // Newest first, then a page when `paged`.
-  Query& newest_first(const DeliveryQuery& q, bool paged) {
-    add(" ORDER BY a.deliveryid DESC");
-    return page(q, paged);
-  }
-  Query& page(const DeliveryQuery& q, bool paged) {
-    if (paged) {
-      add(" LIMIT ? OFFSET ?").bind(q.Pagesize).bind(platform::http::Page{q.Pageno, q.Pagesize}.offset());
-    }
-    return *this;
-  }
-
-  std::string values() const {
-    std::string out = "[";
-    for (size_t i = 0; i < shown.size(); ++i) {
-      out += (i ? " " : "") + shown[i];
-    }
-    return out + "]";
-  }
-};
+}
 
 constexpr std::string_view kDateCast = " AND a.deliverydate::date BETWEEN ? AND ?";
 constexpr std::string_view kDateCall = " AND DATE(a.deliverydate) BETWEEN ? AND ?";
@@ -199,76 +161,68 @@ class deliveriesRepository final : public DeliveriesRepository {
     s.add(kFullRow)
         .add(", c.contactno AS ridercontact, d.customertoken")
         .add(kFullRowJoins)
-        .add(kCustomerJoin)
-        .add(" WHERE a.tenantid = ? AND a.locationid = ?")
-        .bind(q.Tenantid)
-        .bind(q.Locationid)
-        .dates(q, kDateCall)
-        .status(q)
-        .keyword(q, kKeywordSix)
-        .newest_first(q, q.Pagesize != 0);
-    platform::log::line("Tenant+Location Query: " + s.sql);
-    platform::log::line("Params: " + s.values());
+        .add(kCustomerJoin);
+    s.add(" WHERE a.tenantid = ? AND a.locationid = ?", q.Tenantid, q.Locationid);
+    dates(s, q, kDateCall);
+    status(s, q);
+    keyword(s, q, kKeywordSix);
+    newest_first(s, q, q.Pagesize != 0);
+    platform::log::line("Tenant+Location Query: " + s.sql());
+    platform::log::line("Params: " + s.shown());
     return read(s);
   }
 
   DeliveryList GetTenantDeliveries(const DeliveryQuery& q) override {
     platform::log::console("🔍 Fetching Tenant Deliveries");
     Query s;
-    s.add(kFullRow)
-        .add(", c.contactno AS ridercontact")
-        .add(kFullRowJoins)
-        .add(" WHERE a.tenantid = ?")
-        .bind(q.Tenantid)
-        .status(q)
-        .dates(q, kDateCast)
-        .keyword(q, kKeywordFive)
-        .newest_first(q, q.Pagesize != 0);
-    platform::log::console("Final query: " + s.sql);
-    platform::log::console("Params: " + s.values());
+    s.add(kFullRow).add(", c.contactno AS ridercontact").add(kFullRowJoins);
+    s.add(" WHERE a.tenantid = ?", q.Tenantid);
+    status(s, q);
+    dates(s, q, kDateCast);
+    keyword(s, q, kKeywordFive);
+    newest_first(s, q, q.Pagesize != 0);
+    platform::log::console("Final query: " + s.sql());
+    platform::log::console("Params: " + s.shown());
     return read(s);
   }
 
   DeliveryList GetPartnerDeliveries(const DeliveryQuery& q) override {
     platform::log::console("🔍 Fetching Partner Deliveries");
     Query s;
-    s.add(kWideRow)
-        .add(" WHERE a.partnerid = ?")
-        .bind(q.Partnerid)
-        .add(kAnyAreaConfig)
-        .status(q)
-        .dates(q, kDateCast)
-        .newest_first(q, q.Pagesize > 0);
-    platform::log::line("Final Partner Query: " + s.sql + " Params: " + s.values());
+    s.add(kWideRow).add(" WHERE a.partnerid = ?", q.Partnerid).add(kAnyAreaConfig);
+    status(s, q);
+    dates(s, q, kDateCast);
+    newest_first(s, q, q.Pagesize > 0);
+    platform::log::line("Final Partner Query: " + s.sql() + " Params: " + s.shown());
     return read(s);
   }
 
   DeliveryList GetCustomerDeliveries(const DeliveryQuery& q) override {
     platform::log::console("🔍 Fetching Customer Deliveries");
     Query s;
-    s.add(kWideRow).add(" WHERE a.customerid = ?").bind(q.Customerid).add(kAnyAreaConfig);
+    s.add(kWideRow).add(" WHERE a.customerid = ?", q.Customerid).add(kAnyAreaConfig);
     if (q.Partnerid != 0) {
-      s.add(" AND a.partnerid = ?").bind(q.Partnerid);
+      s.add(" AND a.partnerid = ?", q.Partnerid);
     }
-    s.status(q).dates(q, kDateCast).keyword(q, kKeywordFive).newest_first(q, q.Pagesize != 0);
-    platform::log::console("Final query: " + s.sql);
-    platform::log::console("Params: " + s.values());
+    status(s, q);
+    dates(s, q, kDateCast);
+    keyword(s, q, kKeywordFive);
+    newest_first(s, q, q.Pagesize != 0);
+    platform::log::console("Final query: " + s.sql());
+    platform::log::console("Params: " + s.shown());
     return read(s);
   }
 
   DeliveryList GetAdminDeliveries(const DeliveryQuery& q) override {
     platform::log::console("Admin Deliveries");
     Query s;
-    s.add(kFullRow)
-        .add(kFullRowJoins)
-        .add(" WHERE a.applocationid = ?")
-        .bind(q.Applocationid)
-        .status(q)
-        .dates(q, kDateCast)
-        .keyword(q, kKeywordSix)
-        .newest_first(q, q.Pagesize > 0);
-    platform::log::line("AdminDeliveries query: " + s.sql);
-    platform::log::line("Params: " + s.values());
+    s.add(kFullRow).add(kFullRowJoins).add(" WHERE a.applocationid = ?", q.Applocationid);
+    status(s, q);
+    dates(s, q, kDateCast);
+    keyword(s, q, kKeywordSix);
+    newest_first(s, q, q.Pagesize > 0);
+    platform::log::line("AdminDeliveries query: " + s.sql());
+    platform::log::line("Params: " + s.shown());
     return read(s);
   }
 
@@ -278,17 +232,17 @@ class deliveriesRepository final : public DeliveriesRepository {
     bool paged = q.Pagesize != 0;
     platform::log::console(paged ? "Rider Deliveriesv2" : "Rider Deliveriesv1");
     Query s;
-    s.add(kWideRow).add(" WHERE a.userid = ?").bind(q.UserID).add(kAnyAreaConfig);
+    s.add(kWideRow).add(" WHERE a.userid = ?", q.UserID).add(kAnyAreaConfig);
     if (!q.Status.empty()) {
-      s.add(" AND a.orderstatus = ?").bind(q.Status);
+      s.add(" AND a.orderstatus = ?", q.Status);
     } else {
       s.add(" AND a.orderstatus in ('accepted','arrived','picked')");
     }
-    s.add(kDateCast).bind(q.Fromdate).bind(q.ToDate);
+    s.add(kDateCast, q.Fromdate, q.ToDate);
     if (!q.Status.empty() && !paged) {
       s.add(" ORDER BY a.deliveryid ASC");
     } else {
-      s.newest_first(q, paged);
+      newest_first(s, q, paged);
     }
     return read(s);
   }
@@ -296,14 +250,12 @@ class deliveriesRepository final : public DeliveriesRepository {
   DeliveryList GetAppUserDeliveries(const DeliveryQuery& q) override {
     platform::log::console("Appsuser Deliveries -new");
     Query s;
-    s.add(kWideRow)
-        .add(kActiveAreaConfigOf)
-        .bind(q.Appuserid)
-        .status(q)
-        .dates(q, kDateCast)
-        .keyword(q, kKeywordSixText)
-        .newest_first(q, q.Pagesize != 0);
-    platform::log::line("Final Query: " + s.sql);
+    s.add(kWideRow).add(kActiveAreaConfigOf, q.Appuserid);
+    status(s, q);
+    dates(s, q, kDateCast);
+    keyword(s, q, kKeywordSixText);
+    newest_first(s, q, q.Pagesize != 0);
+    platform::log::line("Final Query: " + s.sql());
     return read(s);
   }
 
@@ -312,32 +264,28 @@ class deliveriesRepository final : public DeliveriesRepository {
     s.add(kFullRow)
         .add(", c.contactno AS ridercontact, d.customertoken")
         .add(kFullRowJoins)
-        .add(kCustomerJoin)
-        .add(" WHERE 1=1")
-        .dates(q, kDateCast)
-        .status(q)
-        .keyword(q, kKeywordSix)
-        .newest_first(q, q.Pagesize != 0);
-    platform::log::line("Final query: " + s.sql);
-    platform::log::line("With params: " + s.values());
+        .add(kCustomerJoin);
+    s.add(" WHERE 1=1");
+    dates(s, q, kDateCast);
+    status(s, q);
+    keyword(s, q, kKeywordSix);
+    newest_first(s, q, q.Pagesize != 0);
+    platform::log::line("Final query: " + s.sql());
+    platform::log::line("With params: " + s.shown());
     return read(s);
   }
 
   platform::Result<std::vector<Deliveryinfo>> GetDeliveryQueues(int64_t userid, const std::string& fromdate,
                                                                 const std::string& todate) override {
     Query s;
-    s.add(kWideRow).add(" WHERE a.orderstatus='pending' AND a.userid = ?").bind(userid).add(kAnyAreaConfig);
+    s.add(kWideRow).add(" WHERE a.orderstatus='pending' AND a.userid = ?", userid).add(kAnyAreaConfig);
     if (!fromdate.empty() && !todate.empty()) {
-      s.add(kDateCall).bind(fromdate).bind(todate);
+      s.add(kDateCall, fromdate, todate);
     } else {
       s.add(" AND DATE(a.deliverydate) = CURRENT_DATE");
     }
     s.add(" ORDER BY a.deliveryid ASC");
-    auto rows = db.run(statement(s));
-    if (!rows) {
-      return rows.error();
-    }
-    return scan_all(*rows);
+    return db.list<Deliveryinfo>(s);
   }
 
  private:
@@ -374,26 +322,11 @@ class deliveriesRepository final : public DeliveriesRepository {
     return Status{};
   }
 
-  static Statement statement(Query& s, std::source_location where = std::source_location::current()) {
-    return Statement{s.sql, std::move(s.args), where, {}};
-  }
-
-  static std::vector<Deliveryinfo> scan_all(const platform::db::Rows& rows) {
-    std::vector<Deliveryinfo> out(static_cast<size_t>(rows.size()));
-    for (int r = 0; r < rows.size(); ++r) {
-      rows.scan(r, out[static_cast<size_t>(r)]);
-    }
-    return out;
-  }
-
   // A listing never fails: no rows and a failed statement both give an absent list (the
   // database layer logs the failure).
-  DeliveryList read(Query& s) {
-    auto rows = db.run(statement(s));
-    if (!rows || rows->size() == 0) {
-      return std::nullopt;
-    }
-    return scan_all(*rows);
+  DeliveryList read(const Query& s) {
+    auto rows = db.raw<Deliveryinfo>(s);
+    return rows ? std::move(*rows) : std::nullopt;
   }
 
   platform::db::Db& db;

@@ -17,6 +17,7 @@ namespace {
 using platform::Result;
 using platform::Status;
 using platform::db::Executor;
+using platform::db::Query;
 using platform::db::Rows;
 using platform::db::Statement;
 using platform::db::Tx;
@@ -138,51 +139,19 @@ constexpr const char* kHistoryItems =
     "SELECT a.*, p.productimage FROM orderdetails a LEFT JOIN products p ON a.productid = p.productid "
     "WHERE a.orderheaderid IN ?";
 
-// Conditions of a listing: fixed fragments joined in order, every value bound, all as text
-// that the database reads as the column's type.
-struct Filter {
-  std::string sql;
-  std::vector<std::string> values;
+// A keyword matched in any of the listing's six text columns.
+void match_keyword(Query& f, const std::string& kw) {
+  if (!kw.empty()) {
+    f.add_each(kKeyword, "%" + kw + "%");
+  }
+}
 
-  template <class... V>
-  void add(std::string_view fragment, const V&... v) {
-    sql += fragment;
-    (values.push_back(text(v)), ...);
-  }
-  void keyword(const std::string& kw) {
-    if (kw.empty()) {
-      return;
-    }
-    std::string pattern = "%" + kw + "%";
-    add(kKeyword, pattern, pattern, pattern, pattern, pattern, pattern);
-  }
-  Statement statement(std::string_view head, std::source_location w = std::source_location::current()) const {
-    Statement st{std::string(head) + sql, {}, w, {}};
-    for (const auto& v : values) {
-      st.args.emplace_back(v);
-    }
-    return st;
-  }
-  std::string shown() const {
-    std::string out = "[";
-    for (size_t i = 0; i < values.size(); ++i) {
-      out += (i ? " " : "") + values[i];
-    }
-    return out + "]";
-  }
-
- private:
-  static std::string text(int64_t v) { return std::to_string(v); }
-  static std::string text(const std::string& v) { return v; }
-};
-
-template <platform::Described T>
-std::vector<T> read_rows(const Rows& rows) {
-  std::vector<T> out(static_cast<size_t>(rows.size()));
-  for (int r = 0; r < rows.size(); ++r) {
-    rows.scan(r, out[static_cast<size_t>(r)]);
-  }
-  return out;
+// The listing's head followed by its conditions.
+Query listing(std::string_view head, const Query& conditions,
+              std::source_location w = std::source_location::current()) {
+  Query q(head, w);
+  q.add(conditions);
+  return q;
 }
 
 int64_t offset_of(int64_t pageno, int64_t pagesize) {
@@ -283,7 +252,7 @@ class orderRepository final : public OrderRepository {
   }
 
   Result<OrderInfoList> GetTenantLocationOrders(const DeliveryQuery& q) override {
-    Filter f;
+    Query f;
     f.add(" WHERE a.tenantid = ? AND a.locationid = ?", q.Tenantid, q.Locationid);
     if (q.Status == "ongoing") {
       f.add(kOngoing);
@@ -297,15 +266,15 @@ class orderRepository final : public OrderRepository {
     if (q.Configid != 0) {
       f.add(" AND a.configid = ?", q.Configid);
     }
-    f.keyword(q.Keyword);
+    match_keyword(f, q.Keyword);
     f.add(kNewestFirst, q.Pagesize, offset_of(q.Pageno, q.Pagesize));
-    Statement st = f.statement(kTenantListing);
-    platform::log::console("Executing Tenant+Location SQL: " + st.text);
+    Query st = listing(kTenantListing, f);
+    platform::log::console("Executing Tenant+Location SQL: " + st.sql());
     return tenantPage(st);
   }
 
   Result<OrderInfoList> GetTenantOrders(const DeliveryQuery& q) override {
-    Filter f;
+    Query f;
     f.add(" WHERE a.tenantid = ?", q.Tenantid);
     if (q.Status == "ongoing") {
       f.add(kOngoing);
@@ -316,10 +285,10 @@ class orderRepository final : public OrderRepository {
     if (q.Configid != 0) {
       f.add(" AND a.configid = ?", q.Configid);
     }
-    f.keyword(q.Keyword);
+    match_keyword(f, q.Keyword);
     f.add(kNewestFirst, q.Pagesize, offset_of(q.Pageno, q.Pagesize));
-    Statement st = f.statement(kTenantListing);
-    platform::log::console("Executing: " + st.text);
+    Query st = listing(kTenantListing, f);
+    platform::log::console("Executing: " + st.sql());
     return tenantPage(st);
   }
 
@@ -327,10 +296,10 @@ class orderRepository final : public OrderRepository {
                                          const std::string& todate, int64_t partnerid, int64_t pageno,
                                          int64_t pagesize, const std::string& keyword) override {
     platform::log::console("Getting partner order details");
-    Filter f;
+    Query f;
     f.add(" WHERE a.partnerid = ?", partnerid);
     commonFilters(f, status, fromdate, todate, "a.deliverytime");
-    f.keyword(keyword);
+    match_keyword(f, keyword);
     return countedPage(f, pageno, pagesize, false);
   }
 
@@ -339,13 +308,13 @@ class orderRepository final : public OrderRepository {
                                           int64_t pageno, int64_t pagesize,
                                           const std::string& keyword) override {
     platform::log::console("Getting customer order details");
-    Filter f;
+    Query f;
     f.add(" WHERE a.customerid = ?", customerid);
     commonFilters(f, status, fromdate, todate, "a.orderdate");
     if (moduleid != 0) {
       f.add(" AND a.moduleid = ?", moduleid);
     }
-    f.keyword(keyword);
+    match_keyword(f, keyword);
     return countedPage(f, pageno, pagesize, true);
   }
 
@@ -353,13 +322,13 @@ class orderRepository final : public OrderRepository {
                                        const std::string& todate, int64_t applocationid, int64_t pageno,
                                        int64_t pagesize, const std::string& keyword) override {
     platform::log::console("Getting admin order details");
-    Filter f;
+    Query f;
     f.add(" WHERE 1 = 1");
     if (applocationid != 0) {
       f.add(" AND a.applocationid = ?", applocationid);
     }
     commonFilters(f, status, fromdate, todate, "a.deliverytime");
-    f.keyword(keyword);
+    match_keyword(f, keyword);
     return countedPage(f, pageno, pagesize, false);
   }
 
@@ -367,10 +336,10 @@ class orderRepository final : public OrderRepository {
                                       const std::string& todate, int64_t appuserid, int64_t pageno,
                                       int64_t pagesize, const std::string& keyword) override {
     platform::log::console("Getting user order details");
-    Filter f;
+    Query f;
     f.add(" WHERE e.status = 'Active' AND e.userid = ?", appuserid);
     commonFilters(f, status, fromdate, todate, "a.deliverytime");
-    f.keyword(keyword);
+    match_keyword(f, keyword);
     return countedPage(f, pageno, pagesize, false);
   }
 
@@ -378,10 +347,10 @@ class orderRepository final : public OrderRepository {
                                      const std::string& todate, int64_t pageno, int64_t pagesize,
                                      const std::string& keyword) override {
     platform::log::console("Getting all orders");
-    Filter f;
+    Query f;
     f.add(" WHERE 1 = 1");
     commonFilters(f, status, fromdate, todate, "a.deliverytime");
-    f.keyword(keyword);
+    match_keyword(f, keyword);
     return countedPage(f, pageno, pagesize, false);
   }
 
@@ -389,7 +358,7 @@ class orderRepository final : public OrderRepository {
       const std::string& customerid, const std::string& tenantid, const std::string& moduleid,
       const std::string& fromdate, const std::string& todate, const std::string& orderstatus,
       const std::string& keyword, int64_t pagesize, int64_t offset) override {
-    Filter f;
+    Query f;
     if (!customerid.empty()) {
       f.add(" AND a.customerid = ?", customerid);
     }
@@ -412,11 +381,11 @@ class orderRepository final : public OrderRepository {
           "%" + keyword + "%");
     }
     f.add(kNewestFirst, pagesize, offset);
-    auto rows = db.run(f.statement(kHistory));
+    auto rows = db.list<CustomerOrder>(listing(kHistory, f));
     if (!rows) {
       return rows.error();
     }
-    std::vector<CustomerOrder> orders = read_rows<CustomerOrder>(*rows);
+    std::vector<CustomerOrder> orders = std::move(*rows);
     if (auto err = attachOrderDetails(orders)) {
       return *err;
     }
@@ -439,15 +408,15 @@ class orderRepository final : public OrderRepository {
     return header;
   }
 
-  Result<OrderInfoList> tenantPage(const Statement& st) {
-    auto rows = db.run(st);
+  Result<OrderInfoList> tenantPage(const Query& st) {
+    auto rows = db.list<OrderInfo>(st);
     if (!rows) {
       return rows.error();
     }
-    return OrderInfoList(read_rows<OrderInfo>(*rows));
+    return OrderInfoList(std::move(*rows));
   }
 
-  static void commonFilters(Filter& f, const std::string& status, const std::string& fromdate,
+  static void commonFilters(Query& f, const std::string& status, const std::string& fromdate,
                             const std::string& todate, std::string_view date_column) {
     if (!status.empty()) {
       f.add(" AND a.orderstatus = ?", status);
@@ -461,7 +430,7 @@ class orderRepository final : public OrderRepository {
 
   // The listings that count first: a page past the end shows the first page again, and a
   // failure of either statement is not reported (the page is then absent).
-  OrderInfoList countedPage(Filter& f, int64_t pageno, int64_t pagesize, bool log_error) {
+  OrderInfoList countedPage(Query& f, int64_t pageno, int64_t pagesize, bool log_error) {
     if (pagesize <= 0) {
       pagesize = 10;
     }
@@ -469,21 +438,21 @@ class orderRepository final : public OrderRepository {
       pageno = 1;
     }
     int64_t total = 0;
-    if (auto counted = db.run(f.statement(kOtherCount)); counted && counted->size() > 0) {
-      total = platform::db_int(counted->text(0, 0));
+    if (auto counted = db.value<int64_t>(listing(kOtherCount, f))) {
+      total = *counted;
     }
     int64_t offset = offset_of(pageno, pagesize);
     if (!(offset < total)) {
       offset = 0;
     }
     f.add(kNewestFirst, pagesize, offset);
-    Statement st = f.statement(kOtherListing);
-    platform::log::console("QUERY: " + st.text);
+    Query st = listing(kOtherListing, f);
+    platform::log::console("QUERY: " + st.sql());
     platform::log::console("PARAMS: " + f.shown());
-    auto rows = db.run(st);
+    auto rows = db.list<OrderInfo>(st);
     OrderInfoList out;
     if (rows) {
-      out = read_rows<OrderInfo>(*rows);
+      out = std::move(*rows);
     } else if (log_error) {
       platform::log::console("ERROR: " + rows.error().text());
     }
