@@ -114,9 +114,12 @@ std::vector<bool> secret_placeholders(std::string_view t, const std::vector<size
       secret[k] = true;
     }
   }
-  // INSERT INTO t (a, b, ...) VALUES (?, ?, ...): the n-th placeholder is the n-th column.
-  std::string head = lower(t.substr(0, 12));
-  if (head.rfind("insert", 0) == 0) {
+  // INSERT INTO t (a, b, ...) VALUES (x, y, ...): a placeholder inside the n-th value of a row
+  // belongs to the n-th column, whatever else the values hold ("NOW()", "LOWER(?)"). Without a
+  // VALUES list (INSERT ... SELECT ?, ?) the n-th placeholder is taken as the n-th column.
+  size_t lead = t.find_first_not_of(" \t\r\n");
+  std::string head = lead == std::string_view::npos ? std::string() : lower(t.substr(lead, 6));
+  if (head == "insert") {
     auto open = t.find('(');
     auto close = t.find(')', open == std::string_view::npos ? 0 : open);
     if (open != std::string_view::npos && close != std::string_view::npos) {
@@ -135,13 +138,54 @@ std::vector<bool> secret_placeholders(std::string_view t, const std::vector<size
           s = i + 1;
         }
       }
-      size_t n = 0;
-      for (size_t k = 0; k < marks.size(); ++k) {
-        if (marks[k] > close) {
-          if (n < cols.size() && secret_column(cols[n])) {
+      auto mark_secret = [&](size_t pos, size_t column) {
+        for (size_t k = 0; k < marks.size(); ++k) {
+          if (marks[k] == pos && column < cols.size() && secret_column(cols[column])) {
             secret[k] = true;
           }
-          ++n;
+        }
+      };
+      size_t after = close + 1;
+      while (after < t.size() && std::isspace(static_cast<unsigned char>(t[after]))) {
+        ++after;
+      }
+      if (lower(t.substr(after, 6)) == "values") {
+        // Walk each row of the VALUES list, counting top-level commas; quotes are skipped.
+        int depth = 0;
+        size_t column = 0;
+        for (size_t i = after + 6; i < t.size(); ++i) {
+          char c = t[i];
+          if (c == '\'' || c == '"') {
+            size_t j = i + 1;
+            while (j < t.size() && !(t[j] == c && (j + 1 >= t.size() || t[j + 1] != c))) {
+              j += t[j] == c ? 2 : 1;
+            }
+            i = j;
+          } else if (c == '(') {
+            if (depth++ == 0) {
+              column = 0;
+            }
+          } else if (c == ')') {
+            if (--depth < 0) {
+              break;
+            }
+          } else if (c == ',' && depth == 1) {
+            ++column;
+          } else if (c == '?' && depth >= 1) {
+            mark_secret(i, column);
+          } else if (depth == 0 && !std::isspace(static_cast<unsigned char>(c)) && c != ',') {
+            break;  // ON CONFLICT, RETURNING ...
+          }
+        }
+      } else {
+        size_t n = 0;
+        for (size_t k = 0; k < marks.size(); ++k) {
+          if (marks[k] > close) {
+            if (n < cols.size() && secret_column(cols[n])) {
+              secret[k] = true;
+            }
+            ++n;
+          }
         }
       }
     }
