@@ -375,9 +375,14 @@ class Connection {
       if (Clock::now() - opened_ > settings_.max_lifetime) {
         close();
       } else if (PQstatus(conn_) == CONNECTION_OK) {
-        pollfd p{PQsocket(conn_), POLLIN, 0};
-        if (::poll(&p, 1, 0) > 0) {
-          PQconsumeInput(conn_);
+        // An idle connection has nothing to say. Input here is the server's goodbye (a restart,
+        // a terminated backend): its message arrives first and the end of the stream after it,
+        // so keep reading while there is input; the end of the stream marks the connection bad.
+        for (int i = 0; i < 8 && PQstatus(conn_) == CONNECTION_OK; ++i) {
+          pollfd p{PQsocket(conn_), POLLIN, 0};
+          if (::poll(&p, 1, 0) <= 0 || PQconsumeInput(conn_) == 0) {
+            break;
+          }
         }
       }
       if (conn_ != nullptr && PQstatus(conn_) != CONNECTION_OK) {
