@@ -41,8 +41,9 @@ TEST(FlexibleString, ReadsStringsAsSentAndNumbersAsPlainDecimals) {
   }
 }
 
-TEST(FlexibleString, BooleansObjectsAndListsFailTheBody) {
-  for (const char* body : {R"({"kms":true})", R"({"kms":false})", R"({"kms":{}})", R"({"kms":[1]})"}) {
+TEST(FlexibleString, BooleansObjectsListsAndOutOfRangeNumbersFailTheBody) {
+  for (const char* body : {R"({"kms":true})", R"({"kms":false})", R"({"kms":{}})", R"({"kms":[1]})",
+                           R"({"kms":1e400})", R"({"kms":-1e999})"}) {
     Point p;
     EXPECT_EQ(decode(body, p), Decoded::wrong_type) << body;
   }

@@ -215,6 +215,7 @@ TEST(JsonReader, AValueOfTheWrongTypeFailsTheBody) {
       R"({"flag":1})",                    // number into a boolean
       R"({"amount":"1.5"})",              // string into a float
       R"({"small":1e39})",                // beyond the 32-bit range
+      R"({"amount":1e400})",              // beyond the 64-bit range
       R"({"always":{"itemid":1}})",       // object into a list
       R"({"child":[1]})",                 // list into a record
       R"({"always":[{"itemid":"x"}]})",   // wrong type inside a list
