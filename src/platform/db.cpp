@@ -426,6 +426,16 @@ class Connection {
       }
       res = PQexecPrepared(conn_, name->c_str(), static_cast<int>(values.size()), values.data(), nullptr,
                            nullptr, 0);
+      // Outside a transaction the refused statement did not run, so it can be prepared anew.
+      if (forget_if_stale(f.sql, res) && !in_tx) {
+        PQclear(res);
+        name = prepared(f.sql, static_cast<int>(values.size()));
+        if (!name) {
+          return finish(st, start, name.error());
+        }
+        res = PQexecPrepared(conn_, name->c_str(), static_cast<int>(values.size()), values.data(), nullptr,
+                             nullptr, 0);
+      }
     }
     return finish(st, start, res);
   }
@@ -491,6 +501,7 @@ class Connection {
         if (s == PGRES_TUPLES_OK || s == PGRES_COMMAND_OK) {
           out.emplace_back(r);
         } else {
+          forget_if_stale(flats[index].sql, r);
           if (!failure && s != PGRES_PIPELINE_ABORTED) {
             failure = server_error(r, conn_);
             log_statement(sts[index], Clock::now() - start, 0, &failure->message);
@@ -533,7 +544,7 @@ class Connection {
     if (it != prepared_.end()) {
       return it->second;
     }
-    std::string name = "s" + std::to_string(prepared_.size() + 1);
+    std::string name = "s" + std::to_string(++statements_);
     PGresult* r = PQprepare(conn_, name.c_str(), sql.c_str(), nparams, nullptr);
     if (PQresultStatus(r) != PGRES_COMMAND_OK) {
       Error e = server_error(r, conn_);
@@ -578,12 +589,26 @@ class Connection {
       conn_ = nullptr;
     }
     prepared_.clear();
+    statements_ = 0;
+  }
+
+  // When a table behind a prepared statement changes shape (another system added a column to a
+  // "SELECT *" table), the server refuses that statement from then on. Forget it so that it is
+  // prepared again; true when that happened.
+  bool forget_if_stale(const std::string& sql, PGresult* res) {
+    const char* code = PQresultErrorField(res, PG_DIAG_SQLSTATE);
+    if (code == nullptr || std::string_view(code) != "0A000") {
+      return false;
+    }
+    return prepared_.erase(sql) > 0;
   }
 
   const Settings& settings_;
   PGconn* conn_ = nullptr;
   Clock::time_point opened_{};
   std::unordered_map<std::string, std::string> prepared_;
+  uint64_t statements_ =
+      0;  // names are never reused: a forgotten statement stays until the connection closes
 };
 
 // ---- Executor helpers ----
