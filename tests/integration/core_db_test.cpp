@@ -468,4 +468,30 @@ TEST(CoreDbConnect, FailuresCarryTheDriverTextButNeverThePassword) {
   EXPECT_EQ(q.error().message.find("pw-never-shown"), std::string::npos);
 }
 
+TEST_F(CoreDbTest, PreparedStatementsSurviveATableChangedByAnotherSystem) {
+  Widget a = widget("a");
+  ASSERT_TRUE(db().insert(a));
+  ASSERT_TRUE(db().list<Widget>("SELECT * FROM widgets"));
+  pg().exec("ALTER TABLE widgets ADD COLUMN added_elsewhere text");
+  auto after = db().list<Widget>("SELECT * FROM widgets");
+  ASSERT_TRUE(after) << after.error().message;
+  EXPECT_EQ(after->size(), 1u);
+  auto again = db().list<Widget>("SELECT * FROM widgets");
+  ASSERT_TRUE(again) << again.error().message;
+
+  // Inside a transaction the refusal ends that transaction; the next one prepares anew.
+  pg().exec("ALTER TABLE widgets DROP COLUMN added_elsewhere");
+  auto tx = db().transaction([](Tx& t) -> platform::Status {
+    auto r = t.list<Widget>("SELECT * FROM widgets");
+    return r ? platform::Status{} : platform::Status{r.error()};
+  });
+  ASSERT_TRUE(tx);
+  EXPECT_EQ(tx->sqlstate, "0A000");
+  auto next = db().transaction([](Tx& t) -> platform::Status {
+    auto r = t.list<Widget>("SELECT * FROM widgets");
+    return r ? platform::Status{} : platform::Status{r.error()};
+  });
+  EXPECT_FALSE(next) << next->message;
+}
+
 }  // namespace
