@@ -367,6 +367,9 @@ class Connection {
   ~Connection() { close(); }
 
   bool in_tx = false;
+  // The first statement that failed inside the open transaction. The server has then aborted
+  // the transaction, whatever the caller did with that error.
+  std::optional<Error> tx_error;
 
   // A usable connection, or the reason there is none. Outside a transaction a connection that
   // is broken, was closed by the server while idle, or is past its lifetime is replaced.
@@ -408,6 +411,23 @@ class Connection {
   }
 
   Result<Rows> run(const Statement& st) {
+    auto r = run_one(st);
+    if (!r && in_tx && !tx_error) {
+      tx_error = r.error();
+    }
+    return r;
+  }
+
+  Result<std::vector<Rows>> run_batch(const std::vector<Statement>& sts) {
+    auto r = run_many(sts);
+    if (!r && in_tx && !tx_error) {
+      tx_error = r.error();
+    }
+    return r;
+  }
+
+ private:
+  Result<Rows> run_one(const Statement& st) {
     if (auto err = ensure()) {
       log_statement(st, {}, 0, &err->message);
       return *err;
@@ -440,7 +460,7 @@ class Connection {
     return finish(st, start, res);
   }
 
-  Result<std::vector<Rows>> run_batch(const std::vector<Statement>& sts) {
+  Result<std::vector<Rows>> run_many(const std::vector<Statement>& sts) {
     if (sts.size() == 1) {
       auto one = run(sts.front());
       if (!one) {
@@ -529,7 +549,6 @@ class Connection {
     return out;
   }
 
- private:
   static std::vector<const char*> pointers(const Flat& f) {
     std::vector<const char*> v;
     v.reserve(f.values.size());
@@ -870,6 +889,7 @@ Status Db::transaction(const std::function<Status(Tx&)>& fn) {
     return begin.error();
   }
   c.in_tx = true;
+  c.tx_error.reset();
   Tx tx(c);
   // Both ends run while `in_tx` is still set, so they can only reach the transaction's own
   // connection: a COMMIT on a fresh connection would report success for lost work.
@@ -887,6 +907,12 @@ Status Db::transaction(const std::function<Status(Tx&)>& fn) {
   if (result) {
     rollback();
     return result;
+  }
+  if (c.tx_error) {
+    // A failure the callback let pass: COMMIT would quietly roll back and report success.
+    Error first = *c.tx_error;
+    rollback();
+    return first;
   }
   auto commit = c.run(Statement{"COMMIT", {}, std::source_location::current(), {}});
   c.in_tx = false;
