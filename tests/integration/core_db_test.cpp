@@ -394,6 +394,18 @@ TEST_F(CoreDbTest, TransactionsCommitOrRollBackOnTheFirstError) {
   EXPECT_TRUE(nested);
   EXPECT_EQ(pg().scalar("SELECT qty FROM widgets"), "1");
 
+  // A failure the handler chose to ignore still ends the transaction: the commit reports it
+  // instead of success for work that was not kept.
+  auto ignored = db().transaction([](Tx& tx) -> platform::Status {
+    (void)tx.exec("UPDATE widgets SET qty = 7");
+    (void)tx.exec("SELEC");
+    (void)tx.exec("UPDATE widgets SET qty = 8");
+    return std::nullopt;
+  });
+  ASSERT_TRUE(ignored);
+  EXPECT_EQ(ignored->message, "ERROR: syntax error at or near \"SELEC\" (SQLSTATE 42601)");
+  EXPECT_EQ(pg().scalar("SELECT qty FROM widgets"), "1");
+
   // The connection is usable afterwards, outside any transaction.
   EXPECT_EQ(db().value<int64_t>("SELECT 1").value(), 1);
   ASSERT_TRUE(db().exec("INSERT INTO widgets (name) VALUES ('after')"));
