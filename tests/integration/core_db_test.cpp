@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <regex>
 #include <thread>
 
 #include "models/shared.hpp"
@@ -241,6 +242,27 @@ TEST_F(CoreDbTest, ServerErrorsReadAsSeverityMessageAndSqlstate) {
   auto table = db().list<Widget>("SELECT * FROM no_such_table WHERE password = ?", "hunter2");
   ASSERT_FALSE(table);
   EXPECT_EQ(table.error().message, "ERROR: relation \"no_such_table\" does not exist (SQLSTATE 42P01)");
+}
+
+TEST_F(CoreDbTest, SlowStatementsAreLoggedWithTheirValuesAndSecretsMasked) {
+  testing::internal::CaptureStdout();
+  auto fast = db().value<int64_t>("SELECT count(*) FROM widgets WHERE name = ?", "quick");
+  std::string quiet = testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(fast);
+  EXPECT_EQ(quiet, "");
+
+  testing::internal::CaptureStdout();
+  auto slow = db().value<int64_t>(
+      "SELECT count(*) FROM (SELECT pg_sleep(0.25), 5 AS pin) s WHERE ? <> 'x' AND pin <> ?", "visible",
+      1234);
+  std::string log = testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(slow) << slow.error().message;
+  EXPECT_TRUE(std::regex_search(
+      log, std::regex(R"(^\S*core_db_test\.cpp:\d+ SLOW SQL >= 200ms \[\d+\.\d+ms\] \[rows:1\] )"
+                      R"(SELECT count\(\*\) FROM \(SELECT pg_sleep\(0\.25\), 5 AS pin\) s )"
+                      R"(WHERE 'visible' <> 'x' AND pin <> '\*\*\*'\n$)")))
+      << log;
+  EXPECT_EQ(log.find("1234"), std::string::npos) << log;
 }
 
 TEST_F(CoreDbTest, RowsMapByColumnNameSkippingNullsWithTheLaterColumnWinning) {
