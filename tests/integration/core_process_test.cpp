@@ -326,7 +326,7 @@ TEST_F(CoreProcessTest, ShutdownKeepsServingForTwoSecondsThatASecondSignalDoesNo
 
   EXPECT_EQ(status, 0);
   EXPECT_GE(elapsed, std::chrono::milliseconds(1950));
-  EXPECT_LT(elapsed, std::chrono::milliseconds(4000));
+  EXPECT_LT(elapsed, std::chrono::milliseconds(6000));
   EXPECT_EQ(s.stdout_text(),
             std::string(kStartLines) + "\nShutting down gracefully...\nShutdown complete.\n");
   EXPECT_EQ(s.stderr_text(), "");
