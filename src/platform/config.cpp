@@ -1,7 +1,10 @@
 #include "platform/config.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <utility>
+#include <vector>
 
 #include "platform/numbers.hpp"
 
@@ -21,6 +24,8 @@ std::string_view trim(std::string_view s) {
 void load_env_file(const std::string& path) {
   std::ifstream in(path);
   std::string raw;
+  // A key given twice takes its last value, as when the file is sourced by a shell.
+  std::vector<std::pair<std::string, std::string>> settings;
   while (in && std::getline(in, raw)) {
     std::string_view line = trim(raw);
     if (line.empty() || line.front() == '#') {
@@ -39,7 +44,16 @@ void load_env_file(const std::string& path) {
         value.back() == value.front()) {
       value = value.substr(1, value.size() - 2);
     }
-    ::setenv(key.c_str(), std::string(value).c_str(), 0);
+    auto same =
+        std::find_if(settings.begin(), settings.end(), [&](const auto& kv) { return kv.first == key; });
+    if (same != settings.end()) {
+      same->second = std::string(value);
+    } else {
+      settings.emplace_back(std::move(key), std::string(value));
+    }
+  }
+  for (const auto& [key, value] : settings) {
+    ::setenv(key.c_str(), value.c_str(), 0);
   }
 }
 

@@ -8,7 +8,7 @@ namespace platform::config {
 
 // Loads KEY=value lines from `path` into the environment without overriding anything already
 // set. Blank lines and '#' comments are skipped, "export " is accepted, one pair of matching
-// quotes is stripped. A missing or unreadable file is ignored.
+// quotes is stripped; a key given twice takes its last value. A missing or unreadable file is ignored.
 void load_env_file(const std::string& path);
 
 // The variable's value, or `fallback` when it is unset or empty.

@@ -114,9 +114,12 @@ std::vector<bool> secret_placeholders(std::string_view t, const std::vector<size
       secret[k] = true;
     }
   }
-  // INSERT INTO t (a, b, ...) VALUES (?, ?, ...): the n-th placeholder is the n-th column.
-  std::string head = lower(t.substr(0, 12));
-  if (head.rfind("insert", 0) == 0) {
+  // INSERT INTO t (a, b, ...) VALUES (x, y, ...): a placeholder inside the n-th value of a row
+  // belongs to the n-th column, whatever else the values hold ("NOW()", "LOWER(?)"). Without a
+  // VALUES list (INSERT ... SELECT ?, ?) the n-th placeholder is taken as the n-th column.
+  size_t lead = t.find_first_not_of(" \t\r\n");
+  std::string head = lead == std::string_view::npos ? std::string() : lower(t.substr(lead, 6));
+  if (head == "insert") {
     auto open = t.find('(');
     auto close = t.find(')', open == std::string_view::npos ? 0 : open);
     if (open != std::string_view::npos && close != std::string_view::npos) {
@@ -135,13 +138,54 @@ std::vector<bool> secret_placeholders(std::string_view t, const std::vector<size
           s = i + 1;
         }
       }
-      size_t n = 0;
-      for (size_t k = 0; k < marks.size(); ++k) {
-        if (marks[k] > close) {
-          if (n < cols.size() && secret_column(cols[n])) {
+      auto mark_secret = [&](size_t pos, size_t column) {
+        for (size_t k = 0; k < marks.size(); ++k) {
+          if (marks[k] == pos && column < cols.size() && secret_column(cols[column])) {
             secret[k] = true;
           }
-          ++n;
+        }
+      };
+      size_t after = close + 1;
+      while (after < t.size() && std::isspace(static_cast<unsigned char>(t[after]))) {
+        ++after;
+      }
+      if (lower(t.substr(after, 6)) == "values") {
+        // Walk each row of the VALUES list, counting top-level commas; quotes are skipped.
+        int depth = 0;
+        size_t column = 0;
+        for (size_t i = after + 6; i < t.size(); ++i) {
+          char c = t[i];
+          if (c == '\'' || c == '"') {
+            size_t j = i + 1;
+            while (j < t.size() && !(t[j] == c && (j + 1 >= t.size() || t[j + 1] != c))) {
+              j += t[j] == c ? 2 : 1;
+            }
+            i = j;
+          } else if (c == '(') {
+            if (depth++ == 0) {
+              column = 0;
+            }
+          } else if (c == ')') {
+            if (--depth < 0) {
+              break;
+            }
+          } else if (c == ',' && depth == 1) {
+            ++column;
+          } else if (c == '?' && depth >= 1) {
+            mark_secret(i, column);
+          } else if (depth == 0 && !std::isspace(static_cast<unsigned char>(c)) && c != ',') {
+            break;  // ON CONFLICT, RETURNING ...
+          }
+        }
+      } else {
+        size_t n = 0;
+        for (size_t k = 0; k < marks.size(); ++k) {
+          if (marks[k] > close) {
+            if (n < cols.size() && secret_column(cols[n])) {
+              secret[k] = true;
+            }
+            ++n;
+          }
         }
       }
     }
@@ -336,6 +380,9 @@ class Connection {
   ~Connection() { close(); }
 
   bool in_tx = false;
+  // The first statement that failed inside the open transaction. The server has then aborted
+  // the transaction, whatever the caller did with that error.
+  std::optional<Error> tx_error;
 
   // A usable connection, or the reason there is none. Outside a transaction a connection that
   // is broken, was closed by the server while idle, or is past its lifetime is replaced.
@@ -344,9 +391,14 @@ class Connection {
       if (Clock::now() - opened_ > settings_.max_lifetime) {
         close();
       } else if (PQstatus(conn_) == CONNECTION_OK) {
-        pollfd p{PQsocket(conn_), POLLIN, 0};
-        if (::poll(&p, 1, 0) > 0) {
-          PQconsumeInput(conn_);
+        // An idle connection has nothing to say. Input here is the server's goodbye (a restart,
+        // a terminated backend): its message arrives first and the end of the stream after it,
+        // so keep reading while there is input; the end of the stream marks the connection bad.
+        for (int i = 0; i < 8 && PQstatus(conn_) == CONNECTION_OK; ++i) {
+          pollfd p{PQsocket(conn_), POLLIN, 0};
+          if (::poll(&p, 1, 0) <= 0 || PQconsumeInput(conn_) == 0) {
+            break;
+          }
         }
       }
       if (conn_ != nullptr && PQstatus(conn_) != CONNECTION_OK) {
@@ -372,6 +424,23 @@ class Connection {
   }
 
   Result<Rows> run(const Statement& st) {
+    auto r = run_one(st);
+    if (!r && in_tx && !tx_error) {
+      tx_error = r.error();
+    }
+    return r;
+  }
+
+  Result<std::vector<Rows>> run_batch(const std::vector<Statement>& sts) {
+    auto r = run_many(sts);
+    if (!r && in_tx && !tx_error) {
+      tx_error = r.error();
+    }
+    return r;
+  }
+
+ private:
+  Result<Rows> run_one(const Statement& st) {
     if (auto err = ensure()) {
       log_statement(st, {}, 0, &err->message);
       return *err;
@@ -390,11 +459,21 @@ class Connection {
       }
       res = PQexecPrepared(conn_, name->c_str(), static_cast<int>(values.size()), values.data(), nullptr,
                            nullptr, 0);
+      // Outside a transaction the refused statement did not run, so it can be prepared anew.
+      if (forget_if_stale(f.sql, res) && !in_tx) {
+        PQclear(res);
+        name = prepared(f.sql, static_cast<int>(values.size()));
+        if (!name) {
+          return finish(st, start, name.error());
+        }
+        res = PQexecPrepared(conn_, name->c_str(), static_cast<int>(values.size()), values.data(), nullptr,
+                             nullptr, 0);
+      }
     }
     return finish(st, start, res);
   }
 
-  Result<std::vector<Rows>> run_batch(const std::vector<Statement>& sts) {
+  Result<std::vector<Rows>> run_many(const std::vector<Statement>& sts) {
     if (sts.size() == 1) {
       auto one = run(sts.front());
       if (!one) {
@@ -455,6 +534,7 @@ class Connection {
         if (s == PGRES_TUPLES_OK || s == PGRES_COMMAND_OK) {
           out.emplace_back(r);
         } else {
+          forget_if_stale(flats[index].sql, r);
           if (!failure && s != PGRES_PIPELINE_ABORTED) {
             failure = server_error(r, conn_);
             log_statement(sts[index], Clock::now() - start, 0, &failure->message);
@@ -482,7 +562,6 @@ class Connection {
     return out;
   }
 
- private:
   static std::vector<const char*> pointers(const Flat& f) {
     std::vector<const char*> v;
     v.reserve(f.values.size());
@@ -497,7 +576,7 @@ class Connection {
     if (it != prepared_.end()) {
       return it->second;
     }
-    std::string name = "s" + std::to_string(prepared_.size() + 1);
+    std::string name = "s" + std::to_string(++statements_);
     PGresult* r = PQprepare(conn_, name.c_str(), sql.c_str(), nparams, nullptr);
     if (PQresultStatus(r) != PGRES_COMMAND_OK) {
       Error e = server_error(r, conn_);
@@ -542,12 +621,26 @@ class Connection {
       conn_ = nullptr;
     }
     prepared_.clear();
+    statements_ = 0;
+  }
+
+  // When a table behind a prepared statement changes shape (another system added a column to a
+  // "SELECT *" table), the server refuses that statement from then on. Forget it so that it is
+  // prepared again; true when that happened.
+  bool forget_if_stale(const std::string& sql, PGresult* res) {
+    const char* code = PQresultErrorField(res, PG_DIAG_SQLSTATE);
+    if (code == nullptr || std::string_view(code) != "0A000") {
+      return false;
+    }
+    return prepared_.erase(sql) > 0;
   }
 
   const Settings& settings_;
   PGconn* conn_ = nullptr;
   Clock::time_point opened_{};
   std::unordered_map<std::string, std::string> prepared_;
+  uint64_t statements_ =
+      0;  // names are never reused: a forgotten statement stays until the connection closes
 };
 
 // ---- Executor helpers ----
@@ -813,6 +906,7 @@ Status Db::transaction(const std::function<Status(Tx&)>& fn) {
     return begin.error();
   }
   c.in_tx = true;
+  c.tx_error.reset();
   Tx tx(c);
   // Both ends run while `in_tx` is still set, so they can only reach the transaction's own
   // connection: a COMMIT on a fresh connection would report success for lost work.
@@ -830,6 +924,12 @@ Status Db::transaction(const std::function<Status(Tx&)>& fn) {
   if (result) {
     rollback();
     return result;
+  }
+  if (c.tx_error) {
+    // A failure the callback let pass: COMMIT would quietly roll back and report success.
+    Error first = *c.tx_error;
+    rollback();
+    return first;
   }
   auto commit = c.run(Statement{"COMMIT", {}, std::source_location::current(), {}});
   c.in_tx = false;

@@ -167,8 +167,10 @@ Field field(std::string_view name, std::string_view json = {}, unsigned flags = 
 // ---- value traits ----
 
 namespace detail {
+// A JSON number the service accepts. The parser reads a number beyond the double range (1e400)
+// as infinity; that is a value no field can hold, so it counts as the wrong type.
 inline bool is_number(const boost::json::value& v) {
-  return v.is_int64() || v.is_uint64() || v.is_double();
+  return v.is_int64() || v.is_uint64() || (v.is_double() && std::isfinite(v.get_double()));
 }
 inline double as_double(const boost::json::value& v) {
   return v.is_int64() ? double(v.get_int64()) : v.is_uint64() ? double(v.get_uint64()) : v.get_double();

@@ -286,10 +286,20 @@ TestServer::~TestServer() {
 }
 
 int TestServer::stop() {
+  signal(SIGTERM);
+  return wait();
+}
+
+void TestServer::signal(int sig) const {
+  if (pid_ > 0) {
+    ::kill(pid_, sig);
+  }
+}
+
+int TestServer::wait() {
   if (pid_ <= 0) {
     return -1;
   }
-  ::kill(pid_, SIGTERM);
   int status = 0;
   ::waitpid(pid_, &status, 0);
   pid_ = -1;

@@ -72,6 +72,10 @@ class TestServer {
 
   // Sends SIGTERM and waits; returns the exit status.
   int stop();
+  // Sends a signal and returns at once.
+  void signal(int sig) const;
+  // Waits for the process to end; returns the exit status (-1 when a signal ended it).
+  int wait();
   bool running() const { return pid_ > 0; }
   std::string stdout_text() const;
   std::string stderr_text() const;

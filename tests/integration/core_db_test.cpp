@@ -1,0 +1,531 @@
+// The database layer against a real PostgreSQL: reads, row mapping, writes, transactions,
+// batches, error texts, the statement log and recovery from dropped connections.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <regex>
+#include <thread>
+
+#include "models/shared.hpp"
+#include "platform/db.hpp"
+#include "support/harness.hpp"
+
+namespace {
+
+using platform::db::Db;
+using platform::db::Tx;
+using platform::json::encode;
+using testing_support::TestDatabase;
+
+struct Widget {
+  int64_t Widgetid = 0;
+  std::string Name;
+  int64_t Qty = 0;
+  double Price = 0;
+  float Weight = 0;
+  std::string Status;
+  std::string Password;
+  std::string Amount;
+  PLATFORM_RECORD(Widget, "widgets", FIELD(Widgetid, "widgetid", platform::key), FIELD(Name, "name"),
+                  FIELD(Qty, "qty"), FIELD(Price, "price"), FIELD(Weight, "weight"),
+                  FIELD(Status, "status", platform::dbdefault), FIELD(Password, "password"),
+                  FIELD(Amount, "amount", platform::readonly))
+};
+
+// Fields named as the row mapper expects: snake case of the member name.
+struct Mapped {
+  int64_t A = 0;
+  std::string B;
+  int64_t TenantCustomerID = 0;
+  std::string Text;
+  double Dbl = 0;
+  float Flt = 0;
+  bool Flag = false;
+  app::FlexibleString Flex;
+  PLATFORM_RECORD(Mapped, "", FIELD(A, "a"), FIELD(B, "b"), FIELD(TenantCustomerID, "tcid"),
+                  FIELD(Text, "text"), FIELD(Dbl, "dbl"), FIELD(Flt, "flt"), FIELD(Flag, "flag"),
+                  FIELD(Flex, "flex"))
+};
+
+platform::db::Settings settings_for(const std::string& database) {
+  platform::db::Settings s;
+  s.host = TestDatabase::host();
+  s.port = TestDatabase::port();
+  s.user = "postgres";
+  s.password = "pw with 'quote' and \\ backslash";
+  s.name = database;
+  s.sslmode = "disable";
+  return s;
+}
+
+class CoreDbTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    database_ = new TestDatabase("coredb");
+    db_ = new Db(settings_for(database_->name()));
+  }
+  static void TearDownTestSuite() {
+    delete db_;
+    delete database_;
+  }
+  void SetUp() override {
+    database_->exec(
+        "DROP TABLE IF EXISTS widgets;"
+        "CREATE TABLE widgets (widgetid bigserial PRIMARY KEY, name text UNIQUE, qty bigint, "
+        "price double precision, weight real, status text DEFAULT 'new', password text, amount numeric)");
+  }
+
+  static Db& db() { return *db_; }
+  static TestDatabase& pg() { return *database_; }
+
+  static Widget widget(std::string name, int64_t qty = 1) {
+    Widget w;
+    w.Name = std::move(name);
+    w.Qty = qty;
+    return w;
+  }
+
+  static TestDatabase* database_;
+  static Db* db_;
+};
+TestDatabase* CoreDbTest::database_ = nullptr;
+Db* CoreDbTest::db_ = nullptr;
+
+TEST_F(CoreDbTest, ConnectionsUseTheServiceTimeZone) {
+  auto tz = db().value<std::string>("SELECT current_setting('TimeZone')");
+  ASSERT_TRUE(tz) << tz.error().message;
+  EXPECT_EQ(*tz, "Asia/Kolkata");
+}
+
+TEST_F(CoreDbTest, RawReadsStayNullAndListReadsAreEmptyWhenNoRowComesBack) {
+  auto raw = db().raw<Widget>("SELECT * FROM widgets WHERE qty > ?", 0);
+  ASSERT_TRUE(raw) << raw.error().message;
+  EXPECT_FALSE(raw->has_value());
+  EXPECT_EQ(encode(*raw), "null");
+  auto list = db().list<Widget>("SELECT * FROM widgets WHERE qty > ?", 0);
+  ASSERT_TRUE(list);
+  EXPECT_EQ(encode(*list), "[]");
+
+  Widget a = widget("a", 1), b = widget("b", 2);
+  ASSERT_TRUE(db().insert(a));
+  ASSERT_TRUE(db().insert(b));
+  auto some = db().raw<Widget>("SELECT * FROM widgets WHERE qty > ? ORDER BY widgetid", 0);
+  ASSERT_TRUE(some && some->has_value());
+  ASSERT_EQ((*some)->size(), 2u);
+  EXPECT_EQ((**some)[1].Name, "b");
+  EXPECT_EQ(db().list<Widget>("SELECT * FROM widgets WHERE qty > ?", 1)->size(), 1u);
+}
+
+TEST_F(CoreDbTest, OneGivesAZeroRecordAndFirstFailsWhenNoRowComesBack) {
+  auto none = db().one<Widget>("SELECT * FROM widgets WHERE widgetid = ?", 42);
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->Widgetid, 0);
+
+  testing::internal::CaptureStdout();
+  auto missing = db().first<Widget>("SELECT * FROM widgets WHERE widgetid = ?", 42);
+  std::string log = testing::internal::GetCapturedStdout();
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().message, "record not found");
+  EXPECT_TRUE(missing.error().not_found);
+  EXPECT_NE(log.find("core_db_test.cpp:"), std::string::npos) << log;
+  EXPECT_NE(log.find("record not found"), std::string::npos) << log;
+  EXPECT_NE(log.find("WHERE widgetid = 42"), std::string::npos) << log;
+
+  Widget a = widget("a", 5), b = widget("b", 6);
+  ASSERT_TRUE(db().insert(a));
+  ASSERT_TRUE(db().insert(b));
+  auto found = db().first<Widget>("SELECT * FROM widgets ORDER BY widgetid DESC");
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->Name, "b");
+  EXPECT_EQ(db().one<Widget>("SELECT * FROM widgets ORDER BY widgetid")->Name, "a");
+}
+
+TEST_F(CoreDbTest, PlainValuesComeFromTheLastRow) {
+  EXPECT_EQ(db().value<int64_t>("SELECT x FROM (VALUES (1), (2), (3)) v(x)").value(), 3);
+  EXPECT_EQ(db().value<int64_t>("SELECT 1 WHERE false").value(), 0);
+  EXPECT_EQ(db().value<int64_t>("SELECT NULL::bigint").value(), 0);
+  EXPECT_EQ(db().value<std::string>("SELECT 12.50::numeric").value(), "12.50");
+  EXPECT_EQ(db().value<double>("SELECT 2.5::float8").value(), 2.5);
+}
+
+TEST_F(CoreDbTest, InsertLeavesOutAZeroKeyAndReturnsTheAssignedOne) {
+  Widget a = widget("a");
+  auto id = db().insert(a);
+  ASSERT_TRUE(id) << id.error().message;
+  EXPECT_GT(*id, 0);
+  EXPECT_EQ(a.Widgetid, *id);
+  // A zero `dbdefault` field leaves the column default in place.
+  EXPECT_EQ(pg().scalar("SELECT status FROM widgets WHERE widgetid = " + std::to_string(*id)), "new");
+}
+
+TEST_F(CoreDbTest, AnExplicitKeyMovesTheSequenceSoLaterInsertsDoNotCollide) {
+  Widget first = widget("first");
+  ASSERT_TRUE(db().insert(first));
+  Widget fixed = widget("fixed");
+  fixed.Widgetid = first.Widgetid + 5;
+  auto id = db().insert(fixed);
+  ASSERT_TRUE(id) << id.error().message;
+  EXPECT_EQ(*id, first.Widgetid + 5);
+  for (int i = 0; i < 6; ++i) {
+    Widget next = widget("next" + std::to_string(i));
+    auto r = db().insert(next);
+    ASSERT_TRUE(r) << r.error().message;
+    EXPECT_GT(next.Widgetid, fixed.Widgetid);
+  }
+}
+
+TEST_F(CoreDbTest, UpdateNonzeroWritesOnlyTheFieldsThatAreSet) {
+  Widget a = widget("a", 3);
+  a.Price = 9.5;
+  a.Password = "old";
+  ASSERT_TRUE(db().insert(a));
+
+  Widget change;
+  change.Widgetid = a.Widgetid + 100;  // the key is never written
+  change.Qty = 7;
+  auto n = db().update_nonzero(change, "widgetid = ?", a.Widgetid);
+  ASSERT_TRUE(n) << n.error().message;
+  EXPECT_EQ(*n, 1);
+  auto row = pg().query("SELECT widgetid, name, qty, price, password FROM widgets");
+  ASSERT_EQ(row.size(), 1u);
+  EXPECT_EQ(row[0], (std::vector<std::string>{std::to_string(a.Widgetid), "a", "7", "9.5", "old"}));
+
+  // Nothing set: no statement runs at all (this WHERE clause would fail).
+  Widget nothing;
+  auto none = db().update_nonzero(nothing, "no_such_column = ?", 1);
+  ASSERT_TRUE(none) << none.error().message;
+  EXPECT_EQ(*none, 0);
+}
+
+TEST_F(CoreDbTest, ColumnMapWritesAndUpserts) {
+  auto ins = db().insert("widgets", {{"name", "m"}, {"qty", int64_t(2)}, {"price", nullptr}});
+  ASSERT_TRUE(ins) << ins.error().message;
+  EXPECT_EQ(*ins, 1);
+  auto upd = db().update("widgets", {{"qty", int64_t(4)}, {"status", "done"}}, "name = ?", "m");
+  ASSERT_TRUE(upd) << upd.error().message;
+  EXPECT_EQ(*upd, 1);
+  EXPECT_EQ(pg().query("SELECT qty, status, price IS NULL FROM widgets")[0],
+            (std::vector<std::string>{"4", "done", "t"}));
+
+  Widget again = widget("m", 9);
+  auto up = db().upsert(again, "name", {"qty"});
+  ASSERT_TRUE(up) << up.error().message;
+  EXPECT_EQ(pg().scalar("SELECT count(*) || ':' || max(qty) FROM widgets"), "1:9");
+  EXPECT_EQ(again.Widgetid, std::stoll(pg().scalar("SELECT widgetid FROM widgets")));
+}
+
+TEST_F(CoreDbTest, ServerErrorsReadAsSeverityMessageAndSqlstate) {
+  Widget a = widget("dup");
+  ASSERT_TRUE(db().insert(a));
+  Widget b = widget("dup");
+  b.Password = "hunter2";
+  testing::internal::CaptureStdout();
+  auto r = db().insert(b);
+  std::string log = testing::internal::GetCapturedStdout();
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message,
+            "ERROR: duplicate key value violates unique constraint \"widgets_name_key\" (SQLSTATE 23505)");
+  EXPECT_EQ(r.error().sqlstate, "23505");
+  // The statement log: call site, timing, values filled in, the password masked.
+  EXPECT_NE(log.find("core_db_test.cpp:"), std::string::npos) << log;
+  EXPECT_NE(log.find("(SQLSTATE 23505)"), std::string::npos) << log;
+  EXPECT_NE(log.find("'dup'"), std::string::npos) << log;
+  EXPECT_NE(log.find("'***'"), std::string::npos) << log;
+  EXPECT_EQ(log.find("hunter2"), std::string::npos) << log;
+
+  auto syntax = db().exec("SELEC 1");
+  ASSERT_FALSE(syntax);
+  EXPECT_EQ(syntax.error().message, "ERROR: syntax error at or near \"SELEC\" (SQLSTATE 42601)");
+  auto table = db().list<Widget>("SELECT * FROM no_such_table WHERE password = ?", "hunter2");
+  ASSERT_FALSE(table);
+  EXPECT_EQ(table.error().message, "ERROR: relation \"no_such_table\" does not exist (SQLSTATE 42P01)");
+}
+
+TEST_F(CoreDbTest, SlowStatementsAreLoggedWithTheirValuesAndSecretsMasked) {
+  testing::internal::CaptureStdout();
+  auto fast = db().value<int64_t>("SELECT count(*) FROM widgets WHERE name = ?", "quick");
+  std::string quiet = testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(fast);
+  EXPECT_EQ(quiet, "");
+
+  testing::internal::CaptureStdout();
+  auto slow = db().value<int64_t>(
+      "SELECT count(*) FROM (SELECT pg_sleep(0.25), 5 AS pin) s WHERE ? <> 'x' AND pin <> ?", "visible",
+      1234);
+  std::string log = testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(slow) << slow.error().message;
+  EXPECT_TRUE(std::regex_search(
+      log, std::regex(R"(^\S*core_db_test\.cpp:\d+ SLOW SQL >= 200ms \[\d+\.\d+ms\] \[rows:1\] )"
+                      R"(SELECT count\(\*\) FROM \(SELECT pg_sleep\(0\.25\), 5 AS pin\) s )"
+                      R"(WHERE 'visible' <> 'x' AND pin <> '\*\*\*'\n$)")))
+      << log;
+  EXPECT_EQ(log.find("1234"), std::string::npos) << log;
+}
+
+TEST_F(CoreDbTest, RowsMapByColumnNameSkippingNullsWithTheLaterColumnWinning) {
+  auto m = db().one<Mapped>(
+      "SELECT 1 AS a, 'x' AS b, NULL::text AS b, 2 AS a, 5 AS tenant_customer_id, 'zz' AS not_a_field, "
+      "NULL::bigint AS tenant_customer_id");
+  ASSERT_TRUE(m) << m.error().message;
+  EXPECT_EQ(m->A, 2);
+  EXPECT_EQ(m->B, "x");
+  EXPECT_EQ(m->TenantCustomerID, 5);
+
+  auto nulls = db().one<Mapped>("SELECT NULL::bigint AS a, NULL::text AS text, NULL::numeric AS flex");
+  ASSERT_TRUE(nulls);
+  EXPECT_EQ(nulls->A, 0);
+  EXPECT_EQ(nulls->Text, "");
+  EXPECT_EQ(nulls->Flex.text, "");
+}
+
+TEST_F(CoreDbTest, TextFieldsTakeEachColumnTypeInItsOwnForm) {
+  struct Case {
+    const char* expr;
+    const char* text;
+  } cases[] = {
+      {"12.50::numeric", "12.50"},
+      {"7::bigint", "7"},
+      {"0.5::float8", "0.5"},
+      {"1234567.5::float8", "1.2345675e+06"},
+      {"1e21::float8", "1e+21"},
+      {"0.00001::float8", "1e-05"},
+      {"0.1::real", "0.1"},
+      {"true", "true"},
+      {"'2024-05-01'::date", "2024-05-01T00:00:00Z"},
+      {"'2024-05-01 10:15:00.250'::timestamp", "2024-05-01T10:15:00.25Z"},
+      {"'2024-05-01 10:15:00+05:30'::timestamptz", "2024-05-01T04:45:00Z"},
+      {"'<as is>'::text", "<as is>"},
+  };
+  for (const auto& c : cases) {
+    auto m = db().one<Mapped>(std::string("SELECT ") + c.expr + " AS text");
+    ASSERT_TRUE(m) << c.expr << ": " << m.error().message;
+    EXPECT_EQ(m->Text, c.text) << c.expr;
+  }
+}
+
+TEST_F(CoreDbTest, FlexibleStringsTakeNumericColumnsAsPlainText) {
+  struct Case {
+    const char* expr;
+    const char* json;
+  } cases[] = {
+      {"7::numeric", "\"7\""},
+      {"12.50::numeric", "\"12.50\""},
+      {"7::bigint", "\"7\""},
+      {"12.5::float8", "\"12.5\""},
+      {"1e21::float8", "\"1000000000000000000000\""},
+      {"'12.50'::text", "\"12.50\""},
+  };
+  for (const auto& c : cases) {
+    auto m = db().one<Mapped>(std::string("SELECT ") + c.expr + " AS flex");
+    ASSERT_TRUE(m) << c.expr << ": " << m.error().message;
+    EXPECT_EQ(encode(m->Flex), c.json) << c.expr;
+  }
+}
+
+TEST_F(CoreDbTest, FloatsKeepTheirWidthBothWays) {
+  Widget a = widget("f");
+  a.Weight = 0.1f;
+  a.Price = 0.1;
+  ASSERT_TRUE(db().insert(a));
+  EXPECT_EQ(pg().scalar("SELECT weight::text || ' ' || price::text FROM widgets"), "0.1 0.1");
+  auto back = db().one<Widget>("SELECT * FROM widgets");
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->Weight, 0.1f);
+  EXPECT_EQ(back->Price, 0.1);
+  auto m = db().one<Mapped>("SELECT weight AS flt, weight AS dbl FROM widgets");
+  EXPECT_EQ(m->Flt, 0.1f);
+  EXPECT_EQ(encode(*m).find(R"("flt":0.1,)") != std::string::npos, true) << encode(*m);
+}
+
+TEST_F(CoreDbTest, ValuesAreBoundUntypedAndListsExpand) {
+  Widget a = widget("a"), b = widget("b"), c = widget("c");
+  ASSERT_TRUE(db().insert(a));
+  ASSERT_TRUE(db().insert(b));
+  ASSERT_TRUE(db().insert(c));
+  // Text into a bigint comparison: the server infers the parameter's type.
+  EXPECT_EQ(db().value<int64_t>("SELECT count(*) FROM widgets WHERE widgetid = ?", std::to_string(b.Widgetid))
+                .value(),
+            1);
+  auto two = db().list<Widget>("SELECT * FROM widgets WHERE widgetid IN ? AND name <> ? ORDER BY widgetid",
+                               std::vector<int64_t>{a.Widgetid, c.Widgetid}, "zzz");
+  ASSERT_TRUE(two) << two.error().message;
+  ASSERT_EQ(two->size(), 2u);
+  EXPECT_EQ((*two)[1].Name, "c");
+  auto none = db().list<Widget>("SELECT * FROM widgets WHERE widgetid IN ?", std::vector<int64_t>{});
+  ASSERT_TRUE(none) << none.error().message;
+  EXPECT_TRUE(none->empty());
+  // Placeholders inside quotes are text, not parameters.
+  EXPECT_EQ(db().value<std::string>("SELECT '?' || ?", "x").value(), "?x");
+}
+
+TEST_F(CoreDbTest, StatementsArePreparedOncePerConnection) {
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(db().value<int64_t>("SELECT ? + 1 /* prepared-once marker */", i));
+  }
+  EXPECT_EQ(
+      db().value<int64_t>(
+              "SELECT count(*) FROM pg_prepared_statements WHERE statement LIKE '%prepared-once marker%' "
+              "AND statement NOT LIKE '%pg_prepared_statements%'")
+          .value(),
+      1);
+}
+
+TEST_F(CoreDbTest, TransactionsCommitOrRollBackOnTheFirstError) {
+  auto ok = db().transaction([](Tx& tx) -> platform::Status {
+    Widget a = widget("kept");
+    if (auto r = tx.insert(a); !r) {
+      return r.error();
+    }
+    return std::nullopt;
+  });
+  EXPECT_FALSE(ok);
+
+  auto failed = db().transaction([](Tx& tx) -> platform::Status {
+    Widget a = widget("lost");
+    if (auto r = tx.insert(a); !r) {
+      return r.error();
+    }
+    // The handle runs inside the open transaction too.
+    if (auto r = db().exec("UPDATE widgets SET qty = 99"); !r) {
+      return r.error();
+    }
+    if (auto r = tx.exec("INSERT INTO widgets (name) VALUES (?)", "kept"); !r) {
+      return r.error();
+    }
+    return std::nullopt;
+  });
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->sqlstate, "23505");
+  EXPECT_EQ(pg().scalar("SELECT string_agg(name || qty, ',') FROM widgets"), "kept1");
+
+  EXPECT_THROW((void)db().transaction([](Tx& tx) -> platform::Status {
+    (void)tx.exec("UPDATE widgets SET qty = 5");
+    throw std::runtime_error("handler bug");
+  }),
+               std::runtime_error);
+  EXPECT_EQ(pg().scalar("SELECT qty FROM widgets"), "1");
+
+  // A nested transaction joins the outer one: its failure undoes the outer work as well.
+  auto nested = db().transaction([](Tx& tx) -> platform::Status {
+    (void)tx.exec("UPDATE widgets SET qty = 6");
+    return db().transaction([](Tx& inner) -> platform::Status { return inner.exec("SELEC").error(); });
+  });
+  EXPECT_TRUE(nested);
+  EXPECT_EQ(pg().scalar("SELECT qty FROM widgets"), "1");
+
+  // A failure the handler chose to ignore still ends the transaction: the commit reports it
+  // instead of success for work that was not kept.
+  auto ignored = db().transaction([](Tx& tx) -> platform::Status {
+    (void)tx.exec("UPDATE widgets SET qty = 7");
+    (void)tx.exec("SELEC");
+    (void)tx.exec("UPDATE widgets SET qty = 8");
+    return std::nullopt;
+  });
+  ASSERT_TRUE(ignored);
+  EXPECT_EQ(ignored->message, "ERROR: syntax error at or near \"SELEC\" (SQLSTATE 42601)");
+  EXPECT_EQ(pg().scalar("SELECT qty FROM widgets"), "1");
+
+  // The connection is usable afterwards, outside any transaction.
+  EXPECT_EQ(db().value<int64_t>("SELECT 1").value(), 1);
+  ASSERT_TRUE(db().exec("INSERT INTO widgets (name) VALUES ('after')"));
+  EXPECT_EQ(pg().scalar("SELECT count(*) FROM widgets WHERE name = 'after'"), "1");
+}
+
+TEST_F(CoreDbTest, BatchesReturnEveryResultOrTheFirstFailure) {
+  std::vector<platform::db::Statement> ok;
+  ok.push_back(Db::make("INSERT INTO widgets (name, qty) VALUES (?, ?)", "a", 1));
+  ok.push_back(Db::make("INSERT INTO widgets (name, qty) VALUES (?, ?)", "b", 2));
+  ok.push_back(
+      Db::make("SELECT name FROM widgets WHERE widgetid IN ? ORDER BY name", std::vector<int64_t>{1, 2}));
+  ok.push_back(Db::make("SELECT sum(qty) FROM widgets"));
+  auto rows = db().batch(ok);
+  ASSERT_TRUE(rows) << rows.error().message;
+  ASSERT_EQ(rows->size(), 4u);
+  EXPECT_EQ((*rows)[1].affected(), 1);
+  ASSERT_EQ((*rows)[2].size(), 2);
+  EXPECT_EQ((*rows)[2].text(1, 0), "b");
+  EXPECT_EQ((*rows)[3].text(0, 0), "3");
+
+  std::vector<platform::db::Statement> bad;
+  bad.push_back(Db::make("INSERT INTO widgets (name) VALUES (?)", "c"));
+  bad.push_back(Db::make("INSERT INTO widgets (name) VALUES (?)", "a"));
+  bad.push_back(Db::make("INSERT INTO widgets (name) VALUES (?)", "d"));
+  testing::internal::CaptureStdout();
+  auto failed = db().batch(bad);
+  std::string log = testing::internal::GetCapturedStdout();
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().sqlstate, "23505");
+  EXPECT_NE(log.find("VALUES ('a')"), std::string::npos) << log;
+  // The batch is one unit: nothing of it stays.
+  EXPECT_EQ(pg().scalar("SELECT string_agg(name, ',' ORDER BY name) FROM widgets"), "a,b");
+  // And the connection is back to normal.
+  EXPECT_EQ(db().value<int64_t>("SELECT 41 + 1").value(), 42);
+}
+
+TEST_F(CoreDbTest, ADroppedConnectionIsReplacedOnTheNextCall) {
+  auto before = db().value<int64_t>("SELECT pg_backend_pid()");
+  ASSERT_TRUE(before);
+  pg().exec("SELECT pg_terminate_backend(" + std::to_string(*before) + ")");
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  auto after = db().value<int64_t>("SELECT pg_backend_pid()");
+  ASSERT_TRUE(after) << after.error().message;
+  EXPECT_NE(*after, *before);
+
+  // Lost in the middle of a transaction: that transaction fails, the next call works.
+  auto tx = db().transaction([&](Tx& t) -> platform::Status {
+    auto pid = t.value<int64_t>("SELECT pg_backend_pid()");
+    pg().exec("SELECT pg_terminate_backend(" + std::to_string(*pid) + ")");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    auto r = t.exec("INSERT INTO widgets (name) VALUES ('x')");
+    return r ? platform::Status{} : platform::Status{r.error()};
+  });
+  ASSERT_TRUE(tx);
+  EXPECT_EQ(db().value<int64_t>("SELECT count(*) FROM widgets").value(), 0);
+}
+
+TEST(CoreDbConnect, FailuresCarryTheDriverTextButNeverThePassword) {
+  auto s = settings_for("no_such_database_here");
+  s.password = "pw-never-shown";
+  Db bad(s);
+  auto err = bad.ping();
+  ASSERT_TRUE(err);
+  EXPECT_NE(err->message.find("database \"no_such_database_here\" does not exist"), std::string::npos)
+      << err->message;
+  EXPECT_EQ(err->message.back() == '\n', false);
+  EXPECT_EQ(err->message.find("pw-never-shown"), std::string::npos);
+
+  auto q = bad.value<int64_t>("SELECT 1");
+  ASSERT_FALSE(q);
+  EXPECT_EQ(q.error().message.find("pw-never-shown"), std::string::npos);
+}
+
+TEST_F(CoreDbTest, PreparedStatementsSurviveATableChangedByAnotherSystem) {
+  Widget a = widget("a");
+  ASSERT_TRUE(db().insert(a));
+  ASSERT_TRUE(db().list<Widget>("SELECT * FROM widgets"));
+  pg().exec("ALTER TABLE widgets ADD COLUMN added_elsewhere text");
+  auto after = db().list<Widget>("SELECT * FROM widgets");
+  ASSERT_TRUE(after) << after.error().message;
+  EXPECT_EQ(after->size(), 1u);
+  auto again = db().list<Widget>("SELECT * FROM widgets");
+  ASSERT_TRUE(again) << again.error().message;
+
+  // Inside a transaction the refusal ends that transaction; the next one prepares anew.
+  pg().exec("ALTER TABLE widgets DROP COLUMN added_elsewhere");
+  auto tx = db().transaction([](Tx& t) -> platform::Status {
+    auto r = t.list<Widget>("SELECT * FROM widgets");
+    return r ? platform::Status{} : platform::Status{r.error()};
+  });
+  ASSERT_TRUE(tx);
+  EXPECT_EQ(tx->sqlstate, "0A000");
+  auto next = db().transaction([](Tx& t) -> platform::Status {
+    auto r = t.list<Widget>("SELECT * FROM widgets");
+    return r ? platform::Status{} : platform::Status{r.error()};
+  });
+  EXPECT_FALSE(next) << next->message;
+}
+
+}  // namespace

@@ -1,0 +1,170 @@
+// The HTTP server itself: keep-alive, limits, many connections at once, and clients that go
+// away mid-answer.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "support/harness.hpp"
+
+namespace {
+
+using testing_support::ServerTest;
+
+constexpr const char* kRoute = "/live/api/v1/web/utils/getapptypes";
+
+class Socket {
+ public:
+  explicit Socket(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  }
+  ~Socket() { close(); }
+  bool connected() const { return connected_; }
+
+  void send(const std::string& data) const {
+    size_t sent = 0;
+    while (sent < data.size()) {
+      ssize_t n = ::send(fd_, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+      if (n <= 0) {
+        return;
+      }
+      sent += static_cast<size_t>(n);
+    }
+  }
+
+  // One response: the status line and headers, then Content-Length bytes of body. The status is
+  // 0 when the connection ends first.
+  std::pair<int, std::string> read_response() {
+    size_t head_end;
+    while ((head_end = buffer_.find("\r\n\r\n")) == std::string::npos) {
+      if (!fill()) {
+        return {0, {}};
+      }
+    }
+    std::string head = buffer_.substr(0, head_end);
+    size_t length = 0;
+    auto cl = head.find("Content-Length: ");
+    if (cl != std::string::npos) {
+      length = std::stoul(head.substr(cl + 16));
+    }
+    while (buffer_.size() < head_end + 4 + length) {
+      if (!fill()) {
+        return {0, {}};
+      }
+    }
+    std::string body = buffer_.substr(head_end + 4, length);
+    buffer_.erase(0, head_end + 4 + length);
+    return {std::atoi(head.substr(9, 3).c_str()), body};
+  }
+
+  // True when the server has closed its side.
+  bool closed_by_peer() {
+    char c;
+    return ::recv(fd_, &c, 1, 0) == 0;
+  }
+
+  // Closes with a reset, as a client that crashed would.
+  void reset() {
+    linger l{1, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+    close();
+  }
+
+ private:
+  bool fill() {
+    char buf[16384];
+    ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+    if (n <= 0) {
+      return false;
+    }
+    buffer_.append(buf, static_cast<size_t>(n));
+    return true;
+  }
+  void close() {
+    if (fd_ >= 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+
+  int fd_;
+  bool connected_ = false;
+  std::string buffer_;
+};
+
+std::string get_request(const std::string& target, const std::string& extra = {}) {
+  return "GET " + target + " HTTP/1.1\r\nHost: x\r\n" + extra + "\r\n";
+}
+
+class CoreHttpTest : public ServerTest {};
+
+TEST_F(CoreHttpTest, ConnectionsAreKeptAliveAndPipelinedRequestsAnsweredInOrder) {
+  Socket s(server().port());
+  ASSERT_TRUE(s.connected());
+  s.send(get_request(kRoute));
+  auto first = s.read_response();
+  EXPECT_NE(first.first, 0);
+  s.send(get_request("/nowhere/1") + get_request("/nowhere/2") + get_request(kRoute));
+  EXPECT_EQ(s.read_response(), std::make_pair(404, std::string("Cannot GET /nowhere/1")));
+  EXPECT_EQ(s.read_response(), std::make_pair(404, std::string("Cannot GET /nowhere/2")));
+  EXPECT_EQ(s.read_response(), first);
+  // "Connection: close" is honoured.
+  s.send(get_request(kRoute, "Connection: close\r\n"));
+  EXPECT_EQ(s.read_response(), first);
+  EXPECT_TRUE(s.closed_by_peer());
+}
+
+TEST_F(CoreHttpTest, RequestHeadsBeyondTheLimitAnswer431) {
+  Socket ok(server().port());
+  ok.send(get_request(kRoute, "X-Pad: " + std::string(3000, 'a') + "\r\n"));
+  EXPECT_NE(ok.read_response().first, 431);
+
+  Socket big(server().port());
+  big.send(get_request(kRoute, "X-Pad: " + std::string(5000, 'a') + "\r\n"));
+  EXPECT_EQ(big.read_response(), std::make_pair(431, std::string("Request Header Fields Too Large")));
+}
+
+TEST_F(CoreHttpTest, ManyConnectionsAreServedAtOnce) {
+  constexpr int kClients = 300;
+  std::vector<std::unique_ptr<Socket>> clients;
+  for (int i = 0; i < kClients; ++i) {
+    clients.push_back(std::make_unique<Socket>(server().port()));
+    ASSERT_TRUE(clients.back()->connected()) << i;
+  }
+  // Every connection is open before any sends: none may wait for another to finish.
+  for (auto& c : clients) {
+    c->send(get_request(kRoute));
+  }
+  auto expected = server().get(kRoute).status;
+  int answered = 0;
+  for (auto& c : clients) {
+    answered += c->read_response().first == expected;
+  }
+  EXPECT_EQ(answered, kClients);
+}
+
+TEST_F(CoreHttpTest, ClientsThatVanishDoNotHurtTheServer) {
+  for (int i = 0; i < 20; ++i) {
+    Socket s(server().port());
+    std::string many;
+    for (int k = 0; k < 64; ++k) {
+      many += get_request(kRoute);
+    }
+    s.send(many);
+    s.reset();
+  }
+  Socket half(server().port());
+  half.send("GET " + std::string(kRoute) + " HTTP/1.1\r\nHost: x\r\nContent-Length: 10\r\n\r\nabc");
+  half.reset();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_NE(server().get(kRoute).status, 0);
+  EXPECT_NE(server().get(kRoute).status, 0);
+}
+
+}  // namespace
