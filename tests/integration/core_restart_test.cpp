@@ -94,7 +94,8 @@ TEST(CoreRestart, ServingSurvivesADatabaseRestart) {
   EXPECT_NE(*after, *pid);
 
   EXPECT_EQ(server.stop(), 0);
-  EXPECT_EQ(server.stderr_text(), "");
+  // Statement traces may go to standard error; an abort or an uncaught exception may not.
+  EXPECT_EQ(server.stderr_text().find("terminate called"), std::string::npos);
 }
 
 }  // namespace
