@@ -5,6 +5,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace platform::http {
@@ -68,7 +69,17 @@ struct Server::Impl {
       bhttp::request_parser<bhttp::string_body> parser;
       parser.body_limit(limits.body_bytes);
       parser.header_limit(static_cast<std::uint32_t>(limits.header_bytes));
-      auto [ec, n] = co_await bhttp::async_read(stream, buffer, parser, asio::as_tuple(asio::use_awaitable));
+      auto [ec, n] =
+          co_await bhttp::async_read_header(stream, buffer, parser, asio::as_tuple(asio::use_awaitable));
+      // A client that announces its body with "Expect: 100-continue" waits for this before sending it.
+      if (!ec && !parser.is_done() && beast::iequals(parser.get()[bhttp::field::expect], "100-continue")) {
+        bhttp::response<bhttp::empty_body> invite{bhttp::status::continue_, parser.get().version()};
+        std::tie(ec, n) = co_await bhttp::async_write(stream, invite, asio::as_tuple(asio::use_awaitable));
+      }
+      if (!ec && !parser.is_done()) {
+        std::tie(ec, n) =
+            co_await bhttp::async_read(stream, buffer, parser, asio::as_tuple(asio::use_awaitable));
+      }
       if (ec == bhttp::error::end_of_stream || ec == asio::error::eof ||
           ec == asio::error::connection_reset) {
         break;

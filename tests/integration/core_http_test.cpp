@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <thread>
 
 #include "support/harness.hpp"
@@ -23,6 +24,8 @@ class Socket {
     a.sin_port = htons(static_cast<uint16_t>(port));
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    timeval limit{5, 0};  // a missing answer fails the test instead of hanging it
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
   }
   ~Socket() { close(); }
   bool connected() const { return connected_; }
@@ -128,6 +131,31 @@ TEST_F(CoreHttpTest, RequestHeadsBeyondTheLimitAnswer431) {
   Socket big(server().port());
   big.send(get_request(kRoute, "X-Pad: " + std::string(5000, 'a') + "\r\n"));
   EXPECT_EQ(big.read_response(), std::make_pair(431, std::string("Request Header Fields Too Large")));
+}
+
+TEST_F(CoreHttpTest, ABodyAnnouncedWithExpectContinueIsInvitedAtOnce) {
+  // curl and other clients send "Expect: 100-continue" before large bodies and wait up to a
+  // second for the invitation.
+  Socket s(server().port());
+  std::string body = R"({"tenantid":1})";
+  s.send(
+      "POST /live/api/v1/web/orders/createorder HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+      "Expect: 100-continue\r\nContent-Length: " +
+      std::to_string(body.size()) + "\r\n\r\n");
+  auto start = std::chrono::steady_clock::now();
+  auto invite = s.read_response();
+  EXPECT_EQ(invite.first, 100);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  s.send(body);
+  auto answer = s.read_response();
+  EXPECT_EQ(answer.first, server().post("/live/api/v1/web/orders/createorder", body).status);
+
+  // A body beyond the limit is refused without an invitation.
+  Socket big(server().port());
+  big.send(
+      "POST /live/api/v1/web/orders/createorder HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\n"
+      "Content-Length: 5000000\r\n\r\n");
+  EXPECT_EQ(big.read_response().first, 413);
 }
 
 TEST_F(CoreHttpTest, ManyConnectionsAreServedAtOnce) {
