@@ -1,10 +1,10 @@
 #include "repositories/userRepository.hpp"
 
-#include <cctype>
 #include <source_location>
 
 #include "platform/http.hpp"
 #include "platform/log.hpp"
+#include "platform/text.hpp"
 
 namespace app {
 namespace {
@@ -12,13 +12,6 @@ namespace {
 using platform::Result;
 using platform::Status;
 using platform::db::Arg;
-
-std::string lower(std::string s) {
-  for (char& c : s) {
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
-  return s;
-}
 
 Status status_of(const Result<int64_t>& r) {
   if (!r) {
@@ -153,7 +146,7 @@ class userRepository final : public UserRepository {
       args.emplace_back(tenantid);
     }
     if (!keyword.empty()) {
-      std::string pattern = "%" + lower(keyword) + "%";
+      std::string pattern = "%" + platform::lower_text(keyword) + "%";
       sql += " AND (LOWER(a.firstname) LIKE ? OR LOWER(a.contactno) LIKE ? OR LOWER(a.suburb) LIKE ?)";
       args.insert(args.end(), {Arg(pattern), Arg(pattern), Arg(pattern)});
     }
@@ -172,7 +165,7 @@ class userRepository final : public UserRepository {
       for (int r = 0; r < rows->size(); ++r) {
         UserInfo& u = (*users)[static_cast<size_t>(r)];
         rows->scan(r, u);
-        u.Status = lower(u.Status);
+        u.Status = platform::lower_text(u.Status);
       }
     }
     return users;
@@ -208,7 +201,7 @@ class userRepository final : public UserRepository {
   Result<UserInfo> read_user(const char* sql, int64_t userid) {
     auto user = db.one<UserInfo>(sql, userid);
     if (user) {
-      user->Status = lower(user->Status);
+      user->Status = platform::lower_text(user->Status);
     }
     return user;
   }

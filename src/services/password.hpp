@@ -9,7 +9,8 @@
 
 namespace app::password {
 
-// True when the value holds no password at all (empty or only blanks): "set up a password".
+// True when the value holds no password at all (empty or only white space, Unicode spaces such
+// as U+00A0 included): "set up a password".
 bool is_blank(std::string_view value);
 
 // True when the stored value is one of our hashes rather than a legacy plain-text password.

@@ -76,6 +76,7 @@ class UserListTest : public ServerTest {
     for (int i = 0; i < 9; ++i) {
       ids.push_back(s.user({.firstname = "Staff" + std::to_string(i), .roleid = 3}));
     }
+    ids.push_back(s.user({.firstname = "Élise", .suburb = "Łódź"}));
   }
   // Ids from the newest, as the list orders them.
   static std::vector<int64_t> newest(size_t from, size_t count, const std::vector<int64_t>& pool) {
@@ -101,6 +102,9 @@ TEST_F(UserListTest, FiltersAndPagesSelectTheExpectedUsers) {
       {"?roleid=abc&tenantid=2", {all[2], all[0]}},
       {"?keyword=ANN", {all[2], all[1], all[0]}},  // first name, contact number, suburb; not last name
       {"?keyword=ann&roleid=6", {all[1], all[0]}},
+      // Capitals beyond ASCII are lowered as the database lowers the columns.
+      {"?keyword=%C3%89LI", {all[13]}},
+      {"?keyword=%C5%81%C3%93D", {all[13]}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.query);

@@ -164,6 +164,8 @@ TEST_F(SignInTest, WebSignInLaddersAnswerEveryStep) {
        R"({"code":401,"message":"Password is required","status":true,"tenantform":true})", 401, ""},
       {"blank given password", login_body("plain@x", " \t"), 200,
        R"({"code":401,"message":"Password is required","status":true,"tenantform":true})", 401, ""},
+      {"non-breaking space given", login_body("plain@x", "\u00a0\u2003"), 200,
+       R"({"code":401,"message":"Password is required","status":true,"tenantform":true})", 401, ""},
       {"wrong case", login_body("plain@x", "secret1"), 401,
        R"({"code":401,"message":"Incorrect password","status":false,"tenantform":true})", 401, ""},
       {"trailing blank", login_body("plain@x", "Secret1 "), 401,

@@ -5,11 +5,14 @@
 namespace password = app::password;
 
 TEST(Password, BlankValuesAreStoredAsGivenAndOthersAsSaltedHashes) {
-  for (const char* blank : {"", " ", " \t\r\n"}) {
+  for (const char* blank : {"", " ", " \t\r\n", "\u00a0", "\u3000 \u2009\u0085"}) {
     auto stored = password::for_storage(blank);
     ASSERT_TRUE(stored.ok());
     EXPECT_EQ(*stored, blank);
     EXPECT_TRUE(password::is_blank(*stored));
+  }
+  for (const char* text : {"\u200b", "\u00a0x", "\xe2\x80", "\xc2"}) {  // zero-width space, broken UTF-8
+    EXPECT_FALSE(password::is_blank(text)) << text;
   }
   auto a = password::for_storage("Secret1");
   auto b = password::for_storage("Secret1");

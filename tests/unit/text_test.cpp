@@ -1,0 +1,21 @@
+#include <gtest/gtest.h>
+
+#include "platform/text.hpp"
+
+TEST(LowerText, MapsCapitalsOfTheCommonScriptsAndKeepsEverythingElse) {
+  struct Case {
+    std::string text;
+    std::string lower;
+  } cases[] = {
+      {"ANN Rao-42", "ann rao-42"},
+      {"ÉLISE ÀÖØÞ ×", "élise àöøþ ×"},
+      {"ŁÓDŹ ŚLĄSK İ Ÿ", "łódź śląsk i ÿ"},
+      {"ΑΘΗΝΑ Άρης", "αθηνα άρης"},
+      {"МОСКВА Ёж", "москва ёж"},
+      {"ß ünter 東京 😀", "ß ünter 東京 😀"},
+      {std::string("A\xC3") + "B\xFF", std::string("a\xC3") + "b\xFF"},  // broken UTF-8 kept
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::lower_text(c.text), c.lower) << c.text;
+  }
+}
