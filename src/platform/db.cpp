@@ -734,7 +734,9 @@ Statement Executor::insert_statement(const RecordInfo& info, const void* rec, st
 }
 
 Result<int64_t> Executor::insert_record(const RecordInfo& info, void* rec, std::source_location w) {
-  bool explicit_key = info.key >= 0 && key_value(info, rec) != 0;
+  // Only a key above zero can meet the sequence (which counts from 1); moving the sequence to
+  // the table's largest key when that is zero or less would fail the whole insert.
+  bool explicit_key = info.key >= 0 && key_value(info, rec) > 0;
   auto rows = run(insert_statement(info, rec, w));
   if (!rows) {
     return rows.error();

@@ -182,6 +182,8 @@ TEST_F(DeliveriesTest, CreationStoresEachDeliveryWithAQueueRowAndMovesItsOrder) 
 }
 
 TEST_F(DeliveriesTest, CreationWithEmptyStatusLeavesTheOrderStatusAndAnExplicitIdMovesTheCounter) {
+  // A negative explicit id on an empty table is stored as sent and leaves the counter alone.
+  EXPECT_EQ(create({delivery({{"deliveryid", -5}, {"orderheaderid", 503}})}), (std::vector<int64_t>{-5}));
   create({delivery({{"deliveryid", 1000}, {"orderstatus", ""}})});
   EXPECT_EQ(order(500), (std::vector<std::string>{"created", "2026-01-10 10:00:00", "", "", ""}));
   // A later delivery without an id gets one past the explicit id instead of colliding.
