@@ -243,6 +243,19 @@ Flat flatten(const Statement& st) {
   return f;
 }
 
+// Values travel as C strings, so a NUL would silently cut them short; the server refuses NUL in
+// text anyway, so refuse it the same way before sending.
+Status refuse_nul(const Flat& f) {
+  for (const auto& v : f.values) {
+    if (v && v->find('\0') != std::string::npos) {
+      Error e = make_error("ERROR: invalid byte sequence for encoding \"UTF8\": 0x00 (SQLSTATE 22021)");
+      e.sqlstate = "22021";
+      return e;
+    }
+  }
+  return std::nullopt;
+}
+
 void log_statement(const Statement& st, Clock::duration elapsed, int64_t rows, const std::string* error) {
   double ms = std::chrono::duration<double, std::milli>(elapsed).count();
   char timing[64];
@@ -447,6 +460,9 @@ class Connection {
     }
     auto start = Clock::now();
     Flat f = flatten(st);
+    if (auto err = refuse_nul(f)) {
+      return finish(st, start, *err);
+    }
     std::vector<const char*> values = pointers(f);
     PGresult* res;
     if (f.has_list) {
@@ -489,6 +505,9 @@ class Connection {
     std::vector<std::string> names;
     for (const auto& st : sts) {
       flats.push_back(flatten(st));
+      if (auto err = refuse_nul(flats.back())) {
+        return finish(st, start, *err).error();
+      }
       if (!flats.back().has_list) {
         auto name = prepared(flats.back().sql, static_cast<int>(flats.back().values.size()));
         if (!name) {

@@ -217,6 +217,52 @@ TEST_F(CoreDbTest, ColumnMapWritesAndUpserts) {
   EXPECT_EQ(again.Widgetid, std::stoll(pg().scalar("SELECT widgetid FROM widgets")));
 }
 
+TEST_F(CoreDbTest, ExpressionUpdatesDeletesAndCounts) {
+  for (const char* name : {"a", "b", "c"}) {
+    Widget w = widget(name, 5);
+    ASSERT_TRUE(db().insert(w));
+  }
+  auto bumped = db().update_expr("widgets", "qty", "qty + 1", "name <> ?", "c");
+  ASSERT_TRUE(bumped) << bumped.error().message;
+  EXPECT_EQ(*bumped, 2);
+  auto removed = db().remove("widgets", "name = ?", "a");
+  ASSERT_TRUE(removed) << removed.error().message;
+  EXPECT_EQ(*removed, 1);
+  auto six = db().count("widgets", "qty = ?", int64_t(6));
+  ASSERT_TRUE(six) << six.error().message;
+  EXPECT_EQ(*six, 1);
+}
+
+TEST_F(CoreDbTest, QueriesJoinOptionalFiltersWithTheirValuesInOrder) {
+  for (const char* name : {"apple", "apricot", "banana"}) {
+    Widget w = widget(name, 3);
+    ASSERT_TRUE(db().insert(w));
+  }
+  platform::db::Query conditions;
+  conditions.add(" WHERE qty = ?", int64_t(3)).add_each(" AND (name LIKE ? OR status LIKE ?)", "ap%");
+  platform::db::Query q("SELECT * FROM widgets");
+  q.add(conditions).add(" ORDER BY name LIMIT ? OFFSET ?", int64_t(1), int64_t(1));
+  EXPECT_EQ(q.sql(),
+            "SELECT * FROM widgets WHERE qty = ? AND (name LIKE ? OR status LIKE ?) ORDER BY name LIMIT ? "
+            "OFFSET ?");
+  EXPECT_EQ(q.shown(), "[3 ap% ap% 1 1]");
+  auto page = db().list<Widget>(q);
+  ASSERT_TRUE(page) << page.error().message;
+  ASSERT_EQ(page->size(), 1u);
+  EXPECT_EQ((*page)[0].Name, "apricot");
+  auto none = db().raw<Widget>(platform::db::Query("SELECT * FROM widgets WHERE name = ?").add("", "kiwi"));
+  ASSERT_TRUE(none);
+  EXPECT_FALSE(none->has_value());
+}
+
+TEST_F(CoreDbTest, TextWithANulIsRefusedInsteadOfCutShort) {
+  Widget w = widget(std::string("cut\0here", 8));
+  auto r = db().insert(w);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().sqlstate, "22021");
+  EXPECT_EQ(pg().scalar("SELECT count(*) FROM widgets"), "0");
+}
+
 TEST_F(CoreDbTest, ServerErrorsReadAsSeverityMessageAndSqlstate) {
   Widget a = widget("dup");
   ASSERT_TRUE(db().insert(a));
