@@ -356,6 +356,19 @@ TEST_F(OrdersCreateTest, OrderDetailsCarryImagesAndTheOrdersTotals) {
     EXPECT_EQ(it.at("productimage"), it.at("productid") == 801 ? "milk.png" : "");
   }
 
+  // The header keeps 32-bit amounts; the totals are 64-bit fields holding those same values.
+  bj::object inexact = order(72, bj::array{item(801, 1)});
+  inexact["orderamount"] = 12.1;
+  inexact["taxamount"] = 0.3;
+  auto stored = server().post(kCreate, text(inexact));
+  EXPECT_NE(stored.body.find(R"("orderamount":12.1,"taxamount":0.3,)"), std::string::npos) << stored.body;
+  auto widened = server().get("/live/api/v1/web/orders/getorderdetails?orderheaderid=" +
+                              std::to_string(stored.json().at("details").at("orderheaderid").as_int64()));
+  EXPECT_NE(widened.body.find(R"("pricedetails":{"orderamount":12.100000381469727,)"
+                              R"("totaltaxamount":0.30000001192092896})"),
+            std::string::npos)
+      << widened.body;
+
   auto none = server().get("/live/api/v1/mob/orders/getorderdetails?orderheaderid=424242");
   EXPECT_EQ(
       none.body,
