@@ -752,6 +752,15 @@ Statement Executor::insert_statement(const RecordInfo& info, const void* rec, st
   return Statement{sql, b.args, w, b.secret};
 }
 
+Statement Executor::sequence_past_keys(const RecordInfo& info, std::source_location w) {
+  const std::string& k = info.fields[static_cast<size_t>(info.key)].column;
+  return Statement{"SELECT setval(pg_get_serial_sequence('" + info.table + "','" + k + "'), (SELECT MAX(" +
+                       k + ") FROM " + info.table + "))",
+                   {},
+                   w,
+                   {}};
+}
+
 Result<int64_t> Executor::insert_record(const RecordInfo& info, void* rec, std::source_location w) {
   // Only a key above zero can meet the sequence (which counts from 1); moving the sequence to
   // the table's largest key when that is zero or less would fail the whole insert.
@@ -762,12 +771,7 @@ Result<int64_t> Executor::insert_record(const RecordInfo& info, void* rec, std::
   }
   read_key(info, rec, *rows);
   if (explicit_key) {
-    const std::string& k = info.fields[static_cast<size_t>(info.key)].column;
-    auto moved = run(Statement{"SELECT setval(pg_get_serial_sequence('" + info.table + "','" + k +
-                                   "'), (SELECT MAX(" + k + ") FROM " + info.table + "))",
-                               {},
-                               w,
-                               {}});
+    auto moved = run(sequence_past_keys(info, w));
     if (!moved) {
       return moved.error();
     }

@@ -281,6 +281,14 @@ class Executor {
   }
   static Statement insert_statement(const RecordInfo& info, const void* rec, std::source_location w);
 
+  // The statement that moves a record table's key sequence past its largest key, for a batch
+  // that inserted rows with explicit keys above zero (insert() does this by itself).
+  template <Described T>
+  static Statement sequence_past_keys(std::source_location w = std::source_location::current()) {
+    return sequence_past_keys(T::record_info(), w);
+  }
+  static Statement sequence_past_keys(const RecordInfo& info, std::source_location w);
+
   // Inserts column values into a table; returns rows affected.
   Result<int64_t> insert(std::string_view table, const Columns& cols,
                          std::source_location w = std::source_location::current());

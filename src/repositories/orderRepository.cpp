@@ -50,10 +50,6 @@ constexpr const char* kStockOut =
     "VALUES (?, ?, ?, ?, ?, 'out', 'Active')";
 
 // Items may arrive with their own orderdetailid; later items without one must not collide.
-constexpr const char* kMoveItemSequence =
-    "SELECT setval(pg_get_serial_sequence('orderdetails', 'orderdetailid'), "
-    "(SELECT MAX(orderdetailid) FROM orderdetails))";
-
 constexpr const char* kOrderById =
     "SELECT * FROM orders WHERE orderheaderid = ? ORDER BY orderheaderid LIMIT 1";
 constexpr const char* kItemsOfOrder = "SELECT * FROM orderdetails WHERE orderheaderid = ?";
@@ -188,13 +184,13 @@ class orderRepository final : public OrderRepository {
         item.Orderheaderid = order.Orderheaderid;
         item.Tenantid = order.Tenantid;
         item.Locationid = order.Locationid;
-        explicit_ids = explicit_ids || item.Orderdetailid != 0;
+        explicit_ids = explicit_ids || item.Orderdetailid > 0;
         writes.push_back(Executor::insert_statement(item));
         writes.push_back(Executor::make(kStockOut, order.Tenantid, now, order.Locationid, item.Productid,
                                         whole_units(item.Orderqty)));
       }
       if (explicit_ids) {
-        writes.push_back(Executor::make(kMoveItemSequence));
+        writes.push_back(Executor::sequence_past_keys<OrderDetail>());
       }
       if (!writes.empty()) {
         auto written = tx.batch(std::move(writes));
