@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/log.hpp"
+#include "platform/text.hpp"
 #include "platform/timefmt.hpp"
 
 namespace app {
@@ -14,10 +15,6 @@ namespace http = platform::http;
 namespace json = platform::json;
 
 namespace {
-
-bool blank(const std::string& s) {
-  return s.find_first_not_of(" \t\n\r\v\f") == std::string::npos;
-}
 
 // The listing filters as the query names them; paging defaults to page 1 of 10 rows.
 DeliveryQuery listing_query(const Request& req) {
@@ -158,10 +155,10 @@ Response OrderController::CreateOrderv3(const Request& req) {
     return http::failure(409, "Tenant ID is required");
   }
   std::string now = platform::local_datetime(std::chrono::system_clock::now());
-  if (blank(order.Orderdate)) {
+  if (platform::is_blank(order.Orderdate)) {
     order.Orderdate = now;
   }
-  if (blank(order.Deliverytime)) {
+  if (platform::is_blank(order.Deliverytime)) {
     order.Deliverytime = now;
   }
   auto stored = orderService.CreateOrder(std::move(order));

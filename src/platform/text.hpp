@@ -1,5 +1,5 @@
 #pragma once
-// Letter case of user-entered text, matching what the database's LOWER() does with it.
+// User-entered text: letter case matching what the database's LOWER() does with it, and blanks.
 #include <string>
 #include <string_view>
 
@@ -8,5 +8,8 @@ namespace platform {
 // Lower case of UTF-8 text: ASCII, Latin-1, Latin Extended-A, Greek and Cyrillic capitals
 // are mapped; everything else (and bytes that are not valid UTF-8) is copied unchanged.
 std::string lower_text(std::string_view text);
+
+// True when the text is empty or only Unicode white space (what trimming blanks leaves empty).
+bool is_blank(std::string_view text);
 
 }  // namespace platform

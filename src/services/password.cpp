@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/text.hpp"
+
 namespace app::password {
 namespace {
 
@@ -22,43 +24,10 @@ void ensure_sodium() {
   }
 }
 
-// Length of the white-space character at the start of `s` (Unicode White_Space in UTF-8), or 0.
-size_t space_at(std::string_view s) {
-  auto byte = [&](size_t i) { return i < s.size() ? static_cast<unsigned char>(s[i]) : 0u; };
-  unsigned b0 = byte(0);
-  if (b0 == ' ' || (b0 >= '\t' && b0 <= '\r')) {
-    return 1;
-  }
-  if (b0 == 0xC2 && (byte(1) == 0x85 || byte(1) == 0xA0)) {
-    return 2;  // U+0085, U+00A0
-  }
-  if (b0 == 0xE1 && byte(1) == 0x9A && byte(2) == 0x80) {
-    return 3;  // U+1680
-  }
-  if (b0 == 0xE2 && byte(1) == 0x80 &&
-      ((byte(2) >= 0x80 && byte(2) <= 0x8A) || byte(2) == 0xA8 || byte(2) == 0xA9 || byte(2) == 0xAF)) {
-    return 3;  // U+2000..U+200A, U+2028, U+2029, U+202F
-  }
-  if (b0 == 0xE2 && byte(1) == 0x81 && byte(2) == 0x9F) {
-    return 3;  // U+205F
-  }
-  if (b0 == 0xE3 && byte(1) == 0x80 && byte(2) == 0x80) {
-    return 3;  // U+3000
-  }
-  return 0;
-}
-
 }  // namespace
 
 bool is_blank(std::string_view value) {
-  while (!value.empty()) {
-    size_t n = space_at(value);
-    if (n == 0) {
-      return false;
-    }
-    value.remove_prefix(n);
-  }
-  return true;
+  return platform::is_blank(value);
 }
 
 bool is_hash(std::string_view stored) {
