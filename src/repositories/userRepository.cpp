@@ -11,7 +11,6 @@ namespace {
 
 using platform::Result;
 using platform::Status;
-using platform::db::Arg;
 
 Status status_of(const Result<int64_t>& r) {
   if (!r) {
@@ -135,36 +134,24 @@ class userRepository final : public UserRepository {
   Result<std::optional<std::vector<UserInfo>>> GetAllUsers(int64_t roleid, int64_t tenantid, int64_t pageno,
                                                            int64_t pagesize,
                                                            const std::string& keyword) override {
-    std::string sql = kListSql;
-    std::vector<Arg> args;
+    platform::db::Query q(kListSql);
     if (roleid != 0) {
-      sql += " AND a.roleid = ?";
-      args.emplace_back(roleid);
+      q.add(" AND a.roleid = ?", roleid);
     }
     if (tenantid != 0) {
-      sql += " AND a.tenantid = ?";
-      args.emplace_back(tenantid);
+      q.add(" AND a.tenantid = ?", tenantid);
     }
     if (!keyword.empty()) {
-      std::string pattern = "%" + platform::lower_text(keyword) + "%";
-      sql += " AND (LOWER(a.firstname) LIKE ? OR LOWER(a.contactno) LIKE ? OR LOWER(a.suburb) LIKE ?)";
-      args.insert(args.end(), {Arg(pattern), Arg(pattern), Arg(pattern)});
+      q.add_each(" AND (LOWER(a.firstname) LIKE ? OR LOWER(a.contactno) LIKE ? OR LOWER(a.suburb) LIKE ?)",
+                 "%" + platform::lower_text(keyword) + "%");
     }
-    sql += " ORDER BY a.userid DESC LIMIT ? OFFSET ?";
-    args.emplace_back(pagesize);
-    args.emplace_back(platform::http::Page{pageno, pagesize}.offset());
-    platform::log::trace(sql);
+    q.add(" ORDER BY a.userid DESC LIMIT ? OFFSET ?", pagesize,
+          platform::http::Page{pageno, pagesize}.offset());
+    platform::log::trace(q.sql());
 
-    auto rows = db.run(platform::db::Statement{sql, std::move(args), std::source_location::current(), {}});
-    if (!rows) {
-      return rows.error();
-    }
-    std::optional<std::vector<UserInfo>> users;
-    if (rows->size() > 0) {
-      users.emplace(static_cast<size_t>(rows->size()));
-      for (int r = 0; r < rows->size(); ++r) {
-        UserInfo& u = (*users)[static_cast<size_t>(r)];
-        rows->scan(r, u);
+    auto users = db.raw<UserInfo>(q);
+    if (users && *users) {
+      for (UserInfo& u : **users) {
         u.Status = platform::lower_text(u.Status);
       }
     }
