@@ -14,8 +14,8 @@ Response DeliveriesController::CreateDeliveries(const Request& req) {
   if (!req.parse_body(deliveries)) {
     return platform::http::invalid_body();
   }
-  if (auto err = deliveriesService.CreateDeliveriesService(deliveries)) {
-    return platform::http::failure(500, err->text());
+  if (auto created = deliveriesService.CreateDeliveriesService(deliveries); !created) {
+    return platform::http::failure(500, created.error().text());
   }
   return platform::http::envelope(200, 200, "Deliveries created successfully", true);
 }
@@ -25,8 +25,8 @@ Response DeliveriesController::UpdateDelivery(const Request& req) {
   if (!req.parse_body(update)) {
     return platform::http::invalid_body();
   }
-  if (auto err = deliveriesService.UpdateDeliveryService(std::move(update))) {
-    return platform::http::failure(409, err->text());
+  if (auto updated = deliveriesService.UpdateDeliveryService(std::move(update)); !updated) {
+    return platform::http::failure(409, updated.error().text());
   }
   return platform::http::envelope(201, 201, "Success", true);
 }

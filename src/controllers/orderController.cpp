@@ -130,7 +130,7 @@ Response OrderController::UpdateOrder(const Request& req) {
   if (!req.parse_body(order)) {
     return http::invalid_body();
   }
-  if (auto err = orderService.UpdateOrder(order)) {
+  if (!orderService.UpdateOrder(order)) {
     return http::failure(500, "Error updating order");
   }
   return http::envelope(202, 202, "Success", true);

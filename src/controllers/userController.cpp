@@ -41,7 +41,7 @@ Response UserController::AppLogin(const Request& req) {
     return platform::http::invalid_body();
   }
   SignIn s = userService.AppLogin(user);
-  return platform::http::json(s.error ? static_cast<unsigned>(s.code) : 200, s.answer);
+  return platform::http::json(!s.outcome ? static_cast<unsigned>(s.code) : 200, s.answer);
 }
 
 Response UserController::CreateUser(const Request& req) {
@@ -73,8 +73,8 @@ Response UserController::UpdateStaff(const Request& req) {
   if (!req.parse_body(user)) {
     return platform::http::invalid_body();
   }
-  if (auto err = userService.UpdateStaff(user)) {
-    return envelope(200, 409, err->text(), false);
+  if (auto updated = userService.UpdateStaff(user); !updated) {
+    return envelope(200, 409, updated.error().text(), false);
   }
   return envelope(200, 202, "User update successful", true);
 }
@@ -84,8 +84,8 @@ Response UserController::DeleteUser(const Request& req) {
   if (!userid.ok) {
     return failure(400, "Invalid user ID");
   }
-  if (auto err = userService.DeleteUser(userid.value)) {
-    return failure(500, err->text());
+  if (auto deleted = userService.DeleteUser(userid.value); !deleted) {
+    return failure(500, deleted.error().text());
   }
   return envelope(200, 200, "User successfully deleted", true);
 }

@@ -41,8 +41,8 @@ void Connect() {
   s.sslmode = platform::config::env_or("DB_SSLMODE", "disable");
   setupDB(s);
   auto db = std::make_unique<platform::db::Db>(std::move(s));
-  if (auto err = db->ping()) {
-    platform::log::fatal("❌ Could not connect to database:" + err->message);
+  if (platform::Status up = db->ping(); !up) {
+    platform::log::fatal("❌ Could not connect to database:" + up.error().message);
   }
   DB = std::move(db);
   platform::log::console("✅ Database connected");

@@ -67,29 +67,20 @@ struct Deliveries {
   int64_t Smsdelivery = 0;
   int64_t Paymenttype = 0;
 
-  PLATFORM_RECORD(
-      Deliveries, "deliveries", FIELD(Deliveryid, "deliveryid", platform::key),
-      FIELD(Orderheaderid, "orderheaderid"), FIELD(Applocationid, "applocationid"),
-      FIELD(Configid, "configid"), FIELD(Partnerid, "partnerid"), FIELD(Tenantid, "tenantid"),
-      FIELD(Moduleid, "moduleid"), FIELD(Locationid, "locationid"), FIELD(Categoryid, "categoryid"),
-      FIELD(Userid, "userid"), FIELD(Subcategoryid, "subcategoryid"), FIELD(Orderid, "orderid"),
-      FIELD(Deliverydate, "deliverydate"), FIELD(Orderstatus, "orderstatus"), FIELD(Assigntime, "assigntime"),
-      FIELD(Starttime, "starttime"), FIELD(Arrivaltime, "arrivaltime"), FIELD(Pickuptime, "pickuptime"),
-      FIELD(Deliverytime, "deliverytime"), FIELD(Canceltime, "canceltime"), FIELD(Itemcount, "itemcount"),
-      FIELD(Orderamount, "orderamount"), FIELD(Customerid, "customerid"),
-      FIELD(Pickupcustomer, "pickupcustomer"), FIELD(Pickupcontactno, "pickupcontactno"),
-      FIELD(Pickuplocationid, "pickuplocationid"), FIELD(Pickupaddress, "Pickupaddress"),
-      FIELD(Pickuplocation, "pickuplocation"), FIELD(Pickuplat, "pickuplat"), FIELD(Pickuplon, "pickuplon"),
-      FIELD(Deliverycustomerid, "deliverycustomerid"), FIELD(Deliverylocationid, "deliverylocationid"),
-      FIELD(Deliverycustomer, "deliverycustomer"), FIELD(Deliverycontactno, "deliverycontactno"),
-      FIELD(Deliveryaddress, "deliveryaddress"), FIELD(Deliverylocation, "deliverylocation"),
-      FIELD(Droplat, "droplat"), FIELD(Droplon, "droplon"), FIELD(Deliverylat, "deliverylat"),
-      FIELD(Deliverylong, "deliverylong"), FIELD(Deliverycharges, "deliverycharges"),
-      FIELD(Deliveryamt, "deliveryamt"), FIELD(Deliverytype, "deliverytype"), FIELD(Notes, "notes"),
-      FIELD(Ordernotes, "ordernotes"), FIELD(Riderslat, "riderslat"), FIELD(Riderslon, "riderslon"),
-      FIELD(Firstmilekm, "firstmilekm"), FIELD(Firstmilecharges, "firstmilecharges"),
-      FIELD(Lastmilecharges, "lastmilecharges"), FIELD(Ridercharges, "ridercharges"), FIELD(Kms, "kms"),
-      FIELD(Actualkms, "actualkms"), FIELD(Smsdelivery, "smsdelivery"), FIELD(Paymenttype, "paymenttype"))
+  PLATFORM_RECORD(Deliveries, "deliveries", FIELD(Deliveryid, platform::key), FIELD(Orderheaderid),
+                  FIELD(Applocationid), FIELD(Configid), FIELD(Partnerid), FIELD(Tenantid), FIELD(Moduleid),
+                  FIELD(Locationid), FIELD(Categoryid), FIELD(Userid), FIELD(Subcategoryid), FIELD(Orderid),
+                  FIELD(Deliverydate), FIELD(Orderstatus), FIELD(Assigntime), FIELD(Starttime),
+                  FIELD(Arrivaltime), FIELD(Pickuptime), FIELD(Deliverytime), FIELD(Canceltime),
+                  FIELD(Itemcount), FIELD(Orderamount), FIELD(Customerid), FIELD(Pickupcustomer),
+                  FIELD(Pickupcontactno), FIELD(Pickuplocationid), FIELD(Pickupaddress, "Pickupaddress"),
+                  FIELD(Pickuplocation), FIELD(Pickuplat), FIELD(Pickuplon), FIELD(Deliverycustomerid),
+                  FIELD(Deliverylocationid), FIELD(Deliverycustomer), FIELD(Deliverycontactno),
+                  FIELD(Deliveryaddress), FIELD(Deliverylocation), FIELD(Droplat), FIELD(Droplon),
+                  FIELD(Deliverylat), FIELD(Deliverylong), FIELD(Deliverycharges), FIELD(Deliveryamt),
+                  FIELD(Deliverytype), FIELD(Notes), FIELD(Ordernotes), FIELD(Riderslat), FIELD(Riderslon),
+                  FIELD(Firstmilekm), FIELD(Firstmilecharges), FIELD(Lastmilecharges), FIELD(Ridercharges),
+                  FIELD(Kms), FIELD(Actualkms), FIELD(Smsdelivery), FIELD(Paymenttype))
 };
 
 // One row of `deliveryqueues` per created delivery. The creation fills it from the delivery's
@@ -109,12 +100,10 @@ struct Deliveryqueues {
   int64_t Decline = 0;
   int64_t Queuestatus = 0;
 
-  PLATFORM_RECORD(Deliveryqueues, "deliveryqueues", FIELD(Queueid, "queueid", platform::key),
-                  FIELD(Tenantid, "tenantid"), FIELD(Locationid, "locationid"),
-                  FIELD(Orderheaderid, "orderheaderid"), FIELD(Deliveryid, "deliveryid"),
-                  FIELD(Userid, "userid"), FIELD(Partnerid, "partnerid"), FIELD(Orderid, "orderid"),
-                  FIELD(Latitude, "latitude"), FIELD(Longitude, "longitude"), FIELD(Accept, "accept"),
-                  FIELD(Decline, "decline"), FIELD(Queuestatus, "queuestatus"))
+  PLATFORM_RECORD(Deliveryqueues, "deliveryqueues", FIELD(Queueid, platform::key), FIELD(Tenantid),
+                  FIELD(Locationid), FIELD(Orderheaderid), FIELD(Deliveryid), FIELD(Userid), FIELD(Partnerid),
+                  FIELD(Orderid), FIELD(Latitude), FIELD(Longitude), FIELD(Accept), FIELD(Decline),
+                  FIELD(Queuestatus))
 };
 
 // The body of a status update and the columns of `deliveries` it may change: only fields with
@@ -154,21 +143,15 @@ struct UpdateDeliveryStatus {
   std::string Feedback;
   int64_t Smsdelivery = 0;
 
-  PLATFORM_RECORD(UpdateDeliveryStatus, "deliveries", FIELD(Deliveryid, "deliveryid", platform::key),
-                  FIELD(Deliverytype, "deliverytype"), FIELD(Pickuplocationid, "pickuplocationid"),
-                  FIELD(Deliverylocationid, "deliverylocationid"), FIELD(Orderheaderid, "orderheaderid"),
-                  FIELD(Userid, "userid"), FIELD(Orderstatus, "orderstatus"), FIELD(Assigntime, "assigntime"),
-                  FIELD(Starttime, "starttime"), FIELD(Arrivaltime, "arrivaltime"),
-                  FIELD(Pickuptime, "pickuptime"), FIELD(Deliverytime, "deliverytime"),
-                  FIELD(Canceltime, "canceltime"), FIELD(Pickuplat, "pickuplat"),
-                  FIELD(Pickuplon, "picklon", 0, "pickuplon"), FIELD(Riderslat, "riderslat"),
-                  FIELD(Riderslon, "riderslon"), FIELD(Deliverylat, "deliverylat"),
-                  FIELD(Deliverylong, "deliverylong"), FIELD(Address, "address", platform::readonly),
-                  FIELD(Suburb, "suburb", platform::readonly), FIELD(City, "city", platform::readonly),
-                  FIELD(State, "state", platform::readonly), FIELD(Postcode, "postcode", platform::readonly),
-                  FIELD(Deliveryamt, "deliveryamt"), FIELD(Kms, "kms"), FIELD(Actualkms, "actualkms"),
-                  FIELD(Riderkms, "riderkms"), FIELD(Kmcal, "kmcal"), FIELD(Notes, "notes"),
-                  FIELD(Feedback, "feedback"), FIELD(Smsdelivery, "smsdelivery"))
+  PLATFORM_RECORD(UpdateDeliveryStatus, "deliveries", FIELD(Deliveryid, platform::key), FIELD(Deliverytype),
+                  FIELD(Pickuplocationid), FIELD(Deliverylocationid), FIELD(Orderheaderid), FIELD(Userid),
+                  FIELD(Orderstatus), FIELD(Assigntime), FIELD(Starttime), FIELD(Arrivaltime),
+                  FIELD(Pickuptime), FIELD(Deliverytime), FIELD(Canceltime), FIELD(Pickuplat),
+                  FIELD(Pickuplon, "picklon"), FIELD(Riderslat), FIELD(Riderslon), FIELD(Deliverylat),
+                  FIELD(Deliverylong), FIELD(Address, platform::readonly), FIELD(Suburb, platform::readonly),
+                  FIELD(City, platform::readonly), FIELD(State, platform::readonly),
+                  FIELD(Postcode, platform::readonly), FIELD(Deliveryamt), FIELD(Kms), FIELD(Actualkms),
+                  FIELD(Riderkms), FIELD(Kmcal), FIELD(Notes), FIELD(Feedback), FIELD(Smsdelivery))
 };
 
 // One delivery as listed, with the names, contacts and tokens of its tenant, store location,
@@ -249,37 +232,25 @@ struct Deliveryinfo {
   int64_t Transitminutes = 0;
   int64_t Calculationdistancekm = 0;
 
-  PLATFORM_RECORD(
-      Deliveryinfo, "", FIELD(Deliveryid, "deliveryid"), FIELD(Orderheaderid, "orderheaderid"),
-      FIELD(Applocationid, "applocationid"), FIELD(Applocation, "applocation"), FIELD(Configid, "configid"),
-      FIELD(Partnerid, "partnerid"), FIELD(Tenantid, "tenantid"), FIELD(Moduleid, "moduleid"),
-      FIELD(Locationid, "locationid"), FIELD(Categoryid, "categoryid"), FIELD(Userid, "userid"),
-      FIELD(Subcategoryid, "subcategoryid"), FIELD(Orderid, "orderid"), FIELD(Deliverydate, "deliverydate"),
-      FIELD(Orderstatus, "orderstatus"), FIELD(Assigntime, "assigntime"), FIELD(Starttime, "starttime"),
-      FIELD(Arrivaltime, "arrivaltime"), FIELD(Pickuptime, "pickuptime"), FIELD(Deliverytime, "deliverytime"),
-      FIELD(Canceltime, "canceltime"), FIELD(Itemcount, "itemcount"), FIELD(Orderamount, "orderamount"),
-      FIELD(Customerid, "customerid"), FIELD(Pickupcustomer, "pickupcustomer"),
-      FIELD(Pickupcontactno, "pickupcontactno"), FIELD(Pickuplocationid, "pickuplocationid"),
-      FIELD(Pickupaddress, "Pickupaddress"), FIELD(Pickuplocation, "pickuplocation"),
-      FIELD(Pickuplat, "pickuplat"), FIELD(Pickuplon, "pickuplon"),
-      FIELD(Deliverycustomerid, "deliverycustomerid"), FIELD(Deliverylocationid, "deliverylocationid"),
-      FIELD(Deliverycustomer, "deliverycustomer"), FIELD(Deliverycontactno, "deliverycontactno"),
-      FIELD(Deliveryaddress, "deliveryaddress"), FIELD(Deliverylocation, "deliverylocation"),
-      FIELD(Droplat, "droplat"), FIELD(Droplon, "droplon"), FIELD(Deliverylat, "deliverylat"),
-      FIELD(Deliverylong, "deliverylong"), FIELD(Deliverycharges, "deliverycharges"),
-      FIELD(Deliveryamt, "deliveryamt"), FIELD(Deliverytype, "deliverytype"), FIELD(Notes, "notes"),
-      FIELD(Ordernotes, "ordernotes"), FIELD(Riderslat, "riderslat"), FIELD(Riderslon, "riderslon"),
-      FIELD(Firstmilekm, "firstmilekm"), FIELD(Firstmilecharges, "firstmilecharges"),
-      FIELD(Lastmilecharges, "lastmilecharges"), FIELD(Ridercharges, "ridercharges"), FIELD(Kms, "kms"),
-      FIELD(Actualkms, "actualkms"), FIELD(Riderkms, "riderkms"), FIELD(Paymenttype, "paymenttype"),
-      FIELD(Tenantname, "tenantname"), FIELD(Tenantcontactno, "tenantcontactno"),
-      FIELD(Tenanttoken, "tenanttoken"), FIELD(Tenantsuburb, "tenantsuburb"), FIELD(Tenantcity, "tenantcity"),
-      FIELD(Locationname, "locationname"), FIELD(Locationcontactno, "locationcontactno"),
-      FIELD(Locationsuburb, "locationsuburb"), FIELD(Ridername, "ridername"),
-      FIELD(Userfcmtoken, "userfcmtoken"), FIELD(Queueid, "queueid"), FIELD(Smsdelivery, "smsdelivery"),
-      FIELD(Customertoken, "customertoken"), FIELD(Ridercontact, "ridercontact"),
-      FIELD(Expecteddeliverytime, "expecteddeliverytime"), FIELD(Profit, "profit"),
-      FIELD(Transitminutes, "transitminutes"), FIELD(Calculationdistancekm, "calculationdistancekm"))
+  PLATFORM_RECORD(Deliveryinfo, "", FIELD(Deliveryid), FIELD(Orderheaderid), FIELD(Applocationid),
+                  FIELD(Applocation), FIELD(Configid), FIELD(Partnerid), FIELD(Tenantid), FIELD(Moduleid),
+                  FIELD(Locationid), FIELD(Categoryid), FIELD(Userid), FIELD(Subcategoryid), FIELD(Orderid),
+                  FIELD(Deliverydate), FIELD(Orderstatus), FIELD(Assigntime), FIELD(Starttime),
+                  FIELD(Arrivaltime), FIELD(Pickuptime), FIELD(Deliverytime), FIELD(Canceltime),
+                  FIELD(Itemcount), FIELD(Orderamount), FIELD(Customerid), FIELD(Pickupcustomer),
+                  FIELD(Pickupcontactno), FIELD(Pickuplocationid), FIELD(Pickupaddress, "Pickupaddress"),
+                  FIELD(Pickuplocation), FIELD(Pickuplat), FIELD(Pickuplon), FIELD(Deliverycustomerid),
+                  FIELD(Deliverylocationid), FIELD(Deliverycustomer), FIELD(Deliverycontactno),
+                  FIELD(Deliveryaddress), FIELD(Deliverylocation), FIELD(Droplat), FIELD(Droplon),
+                  FIELD(Deliverylat), FIELD(Deliverylong), FIELD(Deliverycharges), FIELD(Deliveryamt),
+                  FIELD(Deliverytype), FIELD(Notes), FIELD(Ordernotes), FIELD(Riderslat), FIELD(Riderslon),
+                  FIELD(Firstmilekm), FIELD(Firstmilecharges), FIELD(Lastmilecharges), FIELD(Ridercharges),
+                  FIELD(Kms), FIELD(Actualkms), FIELD(Riderkms), FIELD(Paymenttype), FIELD(Tenantname),
+                  FIELD(Tenantcontactno), FIELD(Tenanttoken), FIELD(Tenantsuburb), FIELD(Tenantcity),
+                  FIELD(Locationname), FIELD(Locationcontactno), FIELD(Locationsuburb), FIELD(Ridername),
+                  FIELD(Userfcmtoken), FIELD(Queueid), FIELD(Smsdelivery), FIELD(Customertoken),
+                  FIELD(Ridercontact), FIELD(Expecteddeliverytime), FIELD(Profit), FIELD(Transitminutes),
+                  FIELD(Calculationdistancekm))
 };
 
 }  // namespace app

@@ -46,22 +46,15 @@ struct OrderDetail {
   double Orderamount = 0;    // never read from a body, never sent, never stored
   std::string Productimage;  // carried in JSON only; the item row has no image
 
-  PLATFORM_RECORD(OrderDetail, "orderdetails", FIELD(Orderdetailid, "orderdetailid", platform::key),
-                  FIELD(Orderheaderid, "orderheaderid"), FIELD(Tenantid, "tenantid"),
-                  FIELD(Locationid, "locationid"), FIELD(Productid, "productid"),
-                  FIELD(Productname, "productname"), FIELD(Productdescription, "productdescription"),
-                  FIELD(Supplyqty, "supplyqty"), FIELD(Balanceqty, "balanceqty"), FIELD(Orderqty, "orderqty"),
-                  FIELD(Price, "price"), FIELD(Unitid, "unitid"), FIELD(Unitname, "unitname"),
-                  FIELD(Productaddonid, "productaddonid"), FIELD(Addontypeid, "addontypeid"),
-                  FIELD(Productmapid, "productmapid"), FIELD(Productvariantid, "productvariantid"),
-                  FIELD(Productaddondescription, "productaddondescription"), FIELD(Discountid, "discountid"),
-                  FIELD(Discountname, "discountname"), FIELD(Discountcode, "discountcode"),
-                  FIELD(Discountterms, "discountterms"), FIELD(Discountpercentage, "discountpercentage"),
-                  FIELD(Discountamount, "discountamount"), FIELD(Landingamount, "landingamount"),
-                  FIELD(Taxpercentage, "taxpercentage"), FIELD(Taxamount, "taxamount"),
-                  FIELD(Productsumprice, "productsumprice"), FIELD(Itemstatus, "itemstatus"),
-                  FIELD(Delivered, "delivered"),
-                  FIELD(Orderamount, "", platform::never | platform::readonly, "-"),
+  PLATFORM_RECORD(OrderDetail, "orderdetails", FIELD(Orderdetailid, platform::key), FIELD(Orderheaderid),
+                  FIELD(Tenantid), FIELD(Locationid), FIELD(Productid), FIELD(Productname),
+                  FIELD(Productdescription), FIELD(Supplyqty), FIELD(Balanceqty), FIELD(Orderqty),
+                  FIELD(Price), FIELD(Unitid), FIELD(Unitname), FIELD(Productaddonid), FIELD(Addontypeid),
+                  FIELD(Productmapid), FIELD(Productvariantid), FIELD(Productaddondescription),
+                  FIELD(Discountid), FIELD(Discountname), FIELD(Discountcode), FIELD(Discountterms),
+                  FIELD(Discountpercentage), FIELD(Discountamount), FIELD(Landingamount),
+                  FIELD(Taxpercentage), FIELD(Taxamount), FIELD(Productsumprice), FIELD(Itemstatus),
+                  FIELD(Delivered), FIELD(Orderamount, "", platform::never | platform::readonly, "-"),
                   FIELD(Productimage, "productimage", platform::readonly, "-"))
 };
 
@@ -124,29 +117,21 @@ struct Orders {
   int64_t Smsdelivery = 0;
   std::optional<std::vector<OrderDetail>> Items;
 
-  PLATFORM_RECORD(
-      Orders, "orders", FIELD(Orderheaderid, "orderheaderid", platform::key), FIELD(Tenantid, "tenantid"),
-      FIELD(Locationid, "locationid"), FIELD(Applocationid, "applocationid"), FIELD(Moduleid, "moduleid"),
-      FIELD(Partnerid, "partnerid"), FIELD(Configid, "configid"), FIELD(Categoryid, "categoryid"),
-      FIELD(Subcategoryid, "subcategoryid"), FIELD(Orderid, "orderid"),
-      FIELD(Orderdate, "orderdate", platform::omitempty), FIELD(Deliverytime, "deliverytime"),
-      FIELD(Deliverytype, "deliverytype"), FIELD(Orderstatus, "orderstatus"), FIELD(Pending, "pending"),
-      FIELD(Processing, "processing"), FIELD(Ready, "ready"), FIELD(Delivered, "delivered"),
-      FIELD(Cancelled, "cancelled"), FIELD(Customerid, "customerid"), FIELD(Pickupaddress, "pickupaddress"),
-      FIELD(Pickuplat, "pickuplat"), FIELD(Pickuplong, "pickuplong"), FIELD(Pickupcustomer, "pickupcustomer"),
-      FIELD(Pickupcontactno, "pickupcontactno"), FIELD(Pickuplocation, "pickupsuburb"),
-      FIELD(Pickupcity, "pickupcity"), FIELD(Deliveryid, "deliverycustomerid"),
-      FIELD(Deliverycustomer, "deliverycustomer"), FIELD(Deliverycontactno, "deliverycontactno"),
-      FIELD(Deliveryaddress, "deliveryaddress"), FIELD(Deliverylocation, "deliverylocation"),
-      FIELD(Deliverycity, "deliverycity"), FIELD(Deliverylocationid, "deliverylocationid"),
-      FIELD(Deliverylat, "deliverylat"), FIELD(Deliverylong, "deliverylong"),
-      FIELD(Promotionid, "promotionid"), FIELD(Promoname, "promoname"), FIELD(Promoterms, "promoterms"),
-      FIELD(Promovalue, "promovalue"), FIELD(Promoamount, "promoamount"), FIELD(Orderamount, "orderamount"),
-      FIELD(Taxamount, "taxamount"), FIELD(Ordercharges, "ordercharges"), FIELD(Ordervalue, "ordervalue"),
-      FIELD(Itemcount, "itemcount"), FIELD(Paymenttype, "paymenttype"), FIELD(Paymentstatus, "paymentstatus"),
-      FIELD(Deliverycharge, "deliverycharge"), FIELD(Ordernotes, "ordernotes"), FIELD(Kms, "kms"),
-      FIELD(Remarks, "remarks"), FIELD(Tenantuserid, "tenantuserid"), FIELD(Partneruserid, "partneruserid"),
-      FIELD(Smsdelivery, "smsdelivery"), FIELD(Items, "items"))
+  PLATFORM_RECORD(Orders, "orders", FIELD(Orderheaderid, platform::key), FIELD(Tenantid), FIELD(Locationid),
+                  FIELD(Applocationid), FIELD(Moduleid), FIELD(Partnerid), FIELD(Configid), FIELD(Categoryid),
+                  FIELD(Subcategoryid), FIELD(Orderid), FIELD(Orderdate, platform::omitempty),
+                  FIELD(Deliverytime), FIELD(Deliverytype), FIELD(Orderstatus), FIELD(Pending),
+                  FIELD(Processing), FIELD(Ready), FIELD(Delivered), FIELD(Cancelled), FIELD(Customerid),
+                  FIELD(Pickupaddress), FIELD(Pickuplat), FIELD(Pickuplong), FIELD(Pickupcustomer),
+                  FIELD(Pickupcontactno), FIELD(Pickuplocation, "pickupsuburb"), FIELD(Pickupcity),
+                  FIELD(Deliveryid, "deliverycustomerid"), FIELD(Deliverycustomer), FIELD(Deliverycontactno),
+                  FIELD(Deliveryaddress), FIELD(Deliverylocation), FIELD(Deliverycity),
+                  FIELD(Deliverylocationid), FIELD(Deliverylat), FIELD(Deliverylong), FIELD(Promotionid),
+                  FIELD(Promoname), FIELD(Promoterms), FIELD(Promovalue), FIELD(Promoamount),
+                  FIELD(Orderamount), FIELD(Taxamount), FIELD(Ordercharges), FIELD(Ordervalue),
+                  FIELD(Itemcount), FIELD(Paymenttype), FIELD(Paymentstatus), FIELD(Deliverycharge),
+                  FIELD(Ordernotes), FIELD(Kms), FIELD(Remarks), FIELD(Tenantuserid), FIELD(Partneruserid),
+                  FIELD(Smsdelivery), FIELD(Items))
 };
 
 // An item as read for display: the item row, the product's image and the order's totals.
@@ -185,29 +170,22 @@ struct OrderDetails {
   double Orderamount = 0;
   std::string Productimage;
 
-  PLATFORM_RECORD(OrderDetails, "", FIELD(Orderdetailid, "orderdetailid"),
-                  FIELD(Orderheaderid, "orderheaderid"), FIELD(Tenantid, "tenantid"),
-                  FIELD(Locationid, "locationid"), FIELD(Productid, "productid"),
-                  FIELD(Productname, "productname"), FIELD(Productdescription, "productdescription"),
-                  FIELD(Supplyqty, "supplyqty"), FIELD(Balanceqty, "balanceqty"), FIELD(Orderqty, "orderqty"),
-                  FIELD(Price, "price"), FIELD(Unitid, "unitid"), FIELD(Unitname, "unitname"),
-                  FIELD(Productaddonid, "productaddonid"), FIELD(Addontypeid, "addontypeid"),
-                  FIELD(Productmapid, "productmapid"), FIELD(Productvariantid, "productvariantid"),
-                  FIELD(Productaddondescription, "productaddondescription"), FIELD(Discountid, "discountid"),
-                  FIELD(Discountname, "discountname"), FIELD(Discountcode, "discountcode"),
-                  FIELD(Discountterms, "discountterms"), FIELD(Discountpercentage, "discountpercentage"),
-                  FIELD(Discountamount, "discountamount"), FIELD(Landingamount, "landingamount"),
-                  FIELD(Taxpercentage, "taxpercentage"), FIELD(Taxamount, "taxamount"),
-                  FIELD(Totaltaxamount, "totaltaxamount"), FIELD(Productsumprice, "productsumprice"),
-                  FIELD(Itemstatus, "itemstatus"), FIELD(Delivered, "delivered"),
-                  FIELD(Orderamount, "Orderamount"), FIELD(Productimage, "productimage"))
+  PLATFORM_RECORD(OrderDetails, "", FIELD(Orderdetailid), FIELD(Orderheaderid), FIELD(Tenantid),
+                  FIELD(Locationid), FIELD(Productid), FIELD(Productname), FIELD(Productdescription),
+                  FIELD(Supplyqty), FIELD(Balanceqty), FIELD(Orderqty), FIELD(Price), FIELD(Unitid),
+                  FIELD(Unitname), FIELD(Productaddonid), FIELD(Addontypeid), FIELD(Productmapid),
+                  FIELD(Productvariantid), FIELD(Productaddondescription), FIELD(Discountid),
+                  FIELD(Discountname), FIELD(Discountcode), FIELD(Discountterms), FIELD(Discountpercentage),
+                  FIELD(Discountamount), FIELD(Landingamount), FIELD(Taxpercentage), FIELD(Taxamount),
+                  FIELD(Totaltaxamount), FIELD(Productsumprice), FIELD(Itemstatus), FIELD(Delivered),
+                  FIELD(Orderamount, "Orderamount"), FIELD(Productimage))
 };
 
 // The second body shape of order creation: the order nested under "orders".
 struct OrderWrapper {
   app::Orders Orders;
 
-  PLATFORM_RECORD(OrderWrapper, "", FIELD(Orders, "orders"))
+  PLATFORM_RECORD(OrderWrapper, "", FIELD(Orders))
 };
 
 // A tenant's numbering row. Numbering also uses the columns subprefix and orderseqno, which
@@ -221,19 +199,17 @@ struct Ordersequences {
   std::string Receiptprefix;
   std::string Paymentprefix;
 
-  PLATFORM_RECORD(Ordersequences, "ordersequences", FIELD(Sequenceid, "sequenceid", platform::key),
-                  FIELD(Tenantid, "tenantid"), FIELD(Orderprefix, "orderprefix", platform::dbdefault),
-                  FIELD(Customerprefix, "customerprefix", platform::dbdefault),
-                  FIELD(Appointmentprefix, "appointmentprefix", platform::dbdefault),
-                  FIELD(Receiptprefix, "receiptprefix", platform::dbdefault),
-                  FIELD(Paymentprefix, "paymentprefix", platform::dbdefault))
+  PLATFORM_RECORD(Ordersequences, "ordersequences", FIELD(Sequenceid, platform::key), FIELD(Tenantid),
+                  FIELD(Orderprefix, platform::dbdefault), FIELD(Customerprefix, platform::dbdefault),
+                  FIELD(Appointmentprefix, platform::dbdefault), FIELD(Receiptprefix, platform::dbdefault),
+                  FIELD(Paymentprefix, platform::dbdefault))
 };
 
 // The next order number as the numbering query builds it.
 struct SeqResult {
   std::string Orderseqno;
 
-  PLATFORM_RECORD(SeqResult, "", FIELD(Orderseqno, "orderseqno"))
+  PLATFORM_RECORD(SeqResult, "", FIELD(Orderseqno))
 };
 
 // The status and one status time that the delivery flow writes into an order (its non-zero
@@ -247,9 +223,8 @@ struct Updateorderstatus {
   std::string Delivered;
 
   PLATFORM_RECORD(Updateorderstatus, "orders", FIELD(Orderheaderid, "Orderheaderid", platform::readonly),
-                  FIELD(Orderstatus, "Orderstatus"), FIELD(Pending, "pending"),
-                  FIELD(Processing, "processing"), FIELD(Cancelled, "cancelled"),
-                  FIELD(Delivered, "delivered"))
+                  FIELD(Orderstatus, "Orderstatus"), FIELD(Pending), FIELD(Processing), FIELD(Cancelled),
+                  FIELD(Delivered))
 };
 
 // One order as the listings show it. The delivery and rider fields stay empty here; the
@@ -327,36 +302,24 @@ struct OrderInfo {
   std::string Customertoken;
   std::string Ridertoken;
 
-  PLATFORM_RECORD(
-      OrderInfo, "", FIELD(Orderheaderid, "orderheaderid"), FIELD(Applocationid, "applocationid"),
-      FIELD(Applocation, "applocation"), FIELD(Tenantid, "tenantid"), FIELD(Partnerid, "partnerid"),
-      FIELD(Locationid, "locationid"), FIELD(Categoryid, "categoryid"), FIELD(Subcategoryid, "subcategoryid"),
-      FIELD(Moduleid, "moduleid"), FIELD(Configid, "configid"), FIELD(Orderid, "orderid"),
-      FIELD(Orderdate, "orderdate"), FIELD(Deliverydate, "deliverydate"), FIELD(Orderstatus, "orderstatus"),
-      FIELD(Deliverystatus, "deliverystatus"), FIELD(Deliveryamt, "deliveryamt"),
-      FIELD(Itemcount, "itemcount"), FIELD(Ordernotes, "ordernotes"), FIELD(Kms, "kms"),
-      FIELD(Actualkms, "actualkms"), FIELD(Pending, "Pending"), FIELD(Processing, "processing"),
-      FIELD(Ready, "ready"), FIELD(Cancelled, "cancelled"), FIELD(Delivered, "delivered"),
-      FIELD(Assigntime, "assigntime"), FIELD(Starttime, "starttime"), FIELD(Arrivaltime, "arrivaltime"),
-      FIELD(Pickuptime, "pickuptime"), FIELD(Deliverytime, "deliverytime"), FIELD(Canceltime, "canceltime"),
-      FIELD(Deliverycharge, "deliverycharge"), FIELD(Orderamount, "orderamount"),
-      FIELD(Customerid, "customerid"), FIELD(Pickupcustomer, "pickupcustomer"),
-      FIELD(Pickupcontactno, "pickupcontactno"), FIELD(Pickuplocationid, "pickuplocationid"),
-      FIELD(Pickupaddress, "pickupaddress"), FIELD(Pickupsuburb, "pickupsuburb"),
-      FIELD(Pickupcity, "pickupcity"), FIELD(Pickuplat, "pickuplat"), FIELD(Pickuplong, "pickuplong"),
-      FIELD(Deliveryid, "deliveryid"), FIELD(Deliverycustomerid, "deliverycustomerid"),
-      FIELD(Deliverycustomer, "deliverycustomer"), FIELD(Deliverycontactno, "deliverycontactno"),
-      FIELD(Deliverylocationid, "deliverylocationid"), FIELD(Deliveryaddress, "deliveryaddress"),
-      FIELD(Deliverysuburb, "deliverysuburb"), FIELD(Droplat, "droplat"), FIELD(Droplon, "droplon"),
-      FIELD(Deliverylat, "deliverylat"), FIELD(Deliverylong, "deliverylong"),
-      FIELD(Deliverytype, "deliverytype"), FIELD(Paymenttype, "paymenttype"), FIELD(Tenantname, "tenantname"),
-      FIELD(Tenanttoken, "tenanttoken"), FIELD(Tenantsuburb, "tenantsuburb"), FIELD(Tenantcity, "tenantcity"),
-      FIELD(Tenantcontactno, "tenantcontactno"), FIELD(Tenantpostcode, "tenantpostcode"),
-      FIELD(Locationname, "locationname"), FIELD(Locationsuburb, "locationsuburb"),
-      FIELD(Locationcity, "locationcity"), FIELD(Locationcontactno, "locationcontactno"),
-      FIELD(Rider, "rider"), FIELD(Ridercontactno, "ridercontactno"), FIELD(Riderkms, "riderkms"),
-      FIELD(Smsdelivery, "smsdelivery"), FIELD(Customertoken, "customertoken"),
-      FIELD(Ridertoken, "ridertoken"))
+  PLATFORM_RECORD(OrderInfo, "", FIELD(Orderheaderid), FIELD(Applocationid), FIELD(Applocation),
+                  FIELD(Tenantid), FIELD(Partnerid), FIELD(Locationid), FIELD(Categoryid),
+                  FIELD(Subcategoryid), FIELD(Moduleid), FIELD(Configid), FIELD(Orderid), FIELD(Orderdate),
+                  FIELD(Deliverydate), FIELD(Orderstatus), FIELD(Deliverystatus), FIELD(Deliveryamt),
+                  FIELD(Itemcount), FIELD(Ordernotes), FIELD(Kms), FIELD(Actualkms),
+                  FIELD(Pending, "Pending"), FIELD(Processing), FIELD(Ready), FIELD(Cancelled),
+                  FIELD(Delivered), FIELD(Assigntime), FIELD(Starttime), FIELD(Arrivaltime),
+                  FIELD(Pickuptime), FIELD(Deliverytime), FIELD(Canceltime), FIELD(Deliverycharge),
+                  FIELD(Orderamount), FIELD(Customerid), FIELD(Pickupcustomer), FIELD(Pickupcontactno),
+                  FIELD(Pickuplocationid), FIELD(Pickupaddress), FIELD(Pickupsuburb), FIELD(Pickupcity),
+                  FIELD(Pickuplat), FIELD(Pickuplong), FIELD(Deliveryid), FIELD(Deliverycustomerid),
+                  FIELD(Deliverycustomer), FIELD(Deliverycontactno), FIELD(Deliverylocationid),
+                  FIELD(Deliveryaddress), FIELD(Deliverysuburb), FIELD(Droplat), FIELD(Droplon),
+                  FIELD(Deliverylat), FIELD(Deliverylong), FIELD(Deliverytype), FIELD(Paymenttype),
+                  FIELD(Tenantname), FIELD(Tenanttoken), FIELD(Tenantsuburb), FIELD(Tenantcity),
+                  FIELD(Tenantcontactno), FIELD(Tenantpostcode), FIELD(Locationname), FIELD(Locationsuburb),
+                  FIELD(Locationcity), FIELD(Locationcontactno), FIELD(Rider), FIELD(Ridercontactno),
+                  FIELD(Riderkms), FIELD(Smsdelivery), FIELD(Customertoken), FIELD(Ridertoken))
 };
 
 // One order of a customer's history, with its items.
@@ -415,31 +378,20 @@ struct CustomerOrder {
   FlexibleString Riderkms_v2;
   std::optional<std::vector<app::OrderDetails>> OrderDetails;
 
-  PLATFORM_RECORD(CustomerOrder, "", FIELD(Orderheaderid, "orderheaderid"),
-                  FIELD(Applocationid, "applocationid"), FIELD(Tenantid, "tenantid"),
-                  FIELD(Locationid, "locationid"), FIELD(Partnerid, "partnerid"), FIELD(Configid, "configid"),
-                  FIELD(Categoryid, "categoryid"), FIELD(Subcategoryid, "subcategoryid"),
-                  FIELD(Moduleid, "moduleid"), FIELD(Orderid, "orderid"), FIELD(Orderstatus, "orderstatus"),
-                  FIELD(Orderdate, "orderdate", platform::omitempty), FIELD(Ordernotes, "ordernotes"),
-                  FIELD(Itemcount, "itemcount"), FIELD(Deliverytime, "deliverytime"),
-                  FIELD(Pending, "pending"), FIELD(Processing, "processing"), FIELD(Ready, "ready"),
-                  FIELD(Delivered, "delivered"), FIELD(Cancelled, "cancelled"),
-                  FIELD(Deliverycharge, "deliverycharge"), FIELD(Kms, "kms"),
-                  FIELD(Smsdelivery, "smsdelivery"), FIELD(Tenantname, "tenantname"),
-                  FIELD(Tenanttoken, "tenanttoken"), FIELD(Tenantcontactno, "tenantcontactno"),
-                  FIELD(Tenantpostcode, "tenantpostcode"), FIELD(Tenantsuburb, "tenantsuburb"),
-                  FIELD(Tenantcity, "tenantcity"), FIELD(Registrationno, "registrationno"),
-                  FIELD(Locationname, "locationname"), FIELD(Locationcontactno, "locationcontactno"),
-                  FIELD(Locationpostcode, "locationpostcode"), FIELD(Locationsuburb, "locationsuburb"),
-                  FIELD(Locationcity, "locationcity"), FIELD(Applocation, "applocation"),
-                  FIELD(Deliverystatus, "deliverystatus"), FIELD(DeliveryUserID, "deliveryid"),
-                  FIELD(Assigntime, "assigntime"), FIELD(Starttime, "starttime"),
-                  FIELD(Arrivaltime, "arrivaltime"), FIELD(Pickuptime, "pickuptime"),
-                  FIELD(Finaldeliverytime, "finaldeliverytime"), FIELD(Canceltime, "canceltime"),
-                  FIELD(Riderkms, "riderkms"), FIELD(Droplat, "droplat"), FIELD(Droplon, "droplon"),
-                  FIELD(Rider, "rider"), FIELD(Orderamount, "orderamount"), FIELD(Taxamount, "taxamount"),
-                  FIELD(Totaltaxamount, "totaltaxamount"),
-                  FIELD(Riderkms_v2, "", platform::never, "riderkms"), FIELD(OrderDetails, "orderdetails"))
+  PLATFORM_RECORD(CustomerOrder, "", FIELD(Orderheaderid), FIELD(Applocationid), FIELD(Tenantid),
+                  FIELD(Locationid), FIELD(Partnerid), FIELD(Configid), FIELD(Categoryid),
+                  FIELD(Subcategoryid), FIELD(Moduleid), FIELD(Orderid), FIELD(Orderstatus),
+                  FIELD(Orderdate, platform::omitempty), FIELD(Ordernotes), FIELD(Itemcount),
+                  FIELD(Deliverytime), FIELD(Pending), FIELD(Processing), FIELD(Ready), FIELD(Delivered),
+                  FIELD(Cancelled), FIELD(Deliverycharge), FIELD(Kms), FIELD(Smsdelivery), FIELD(Tenantname),
+                  FIELD(Tenanttoken), FIELD(Tenantcontactno), FIELD(Tenantpostcode), FIELD(Tenantsuburb),
+                  FIELD(Tenantcity), FIELD(Registrationno), FIELD(Locationname), FIELD(Locationcontactno),
+                  FIELD(Locationpostcode), FIELD(Locationsuburb), FIELD(Locationcity), FIELD(Applocation),
+                  FIELD(Deliverystatus), FIELD(DeliveryUserID, "deliveryid", 0, "delivery_user_id"),
+                  FIELD(Assigntime), FIELD(Starttime), FIELD(Arrivaltime), FIELD(Pickuptime),
+                  FIELD(Finaldeliverytime), FIELD(Canceltime), FIELD(Riderkms), FIELD(Droplat),
+                  FIELD(Droplon), FIELD(Rider), FIELD(Orderamount), FIELD(Taxamount), FIELD(Totaltaxamount),
+                  FIELD(Riderkms_v2, "", platform::never, "riderkms"), FIELD(OrderDetails))
 };
 
 }  // namespace app

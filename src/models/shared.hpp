@@ -44,7 +44,7 @@ struct Result {
   bool Status = false;
   std::string Message;
 
-  PLATFORM_RECORD(Result, "", FIELD(Code, "code"), FIELD(Status, "status"), FIELD(Message, "message"))
+  PLATFORM_RECORD(Result, "", FIELD(Code), FIELD(Status), FIELD(Message))
 };
 
 }  // namespace app

@@ -21,11 +21,9 @@ struct StockRequest {
   std::string Created;
   std::string Updated;
 
-  PLATFORM_RECORD(StockRequest, "stockrequests", FIELD(Requestid, "requestid", platform::key),
-                  FIELD(Tenantid, "tenantid"), FIELD(Tenantname, "tenantname"),
-                  FIELD(Locationid, "locationid"), FIELD(Locationname, "locationname"),
-                  FIELD(Productid, "productid"), FIELD(Productname, "productname"),
-                  FIELD(Productimage, "productimage"), FIELD(Qty, "qty"),
+  PLATFORM_RECORD(StockRequest, "stockrequests", FIELD(Requestid, platform::key), FIELD(Tenantid),
+                  FIELD(Tenantname), FIELD(Locationid), FIELD(Locationname), FIELD(Productid),
+                  FIELD(Productname), FIELD(Productimage), FIELD(Qty),
                   FIELD(Status, "status", 0, "", "text DEFAULT 'Pending'"),
                   FIELD(Created, "created", 0, "", "timestamptz"),
                   FIELD(Updated, "updated", 0, "", "timestamptz"))

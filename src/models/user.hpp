@@ -40,15 +40,12 @@ struct User {
   std::string Status;
   int64_t Shiftid = 0;
 
-  PLATFORM_RECORD(User, "app_users", FIELD(Userid, "userid", platform::key), FIELD(Authname, "authname"),
-                  FIELD(Firstname, "firstname"), FIELD(Lastname, "lastname"), FIELD(Password, "password"),
-                  FIELD(Email, "email"), FIELD(Dialcode, "dialcode"), FIELD(Contactno, "contactno"),
-                  FIELD(Configid, "configid"), FIELD(Authmode, "authmode"), FIELD(Roleid, "roleid"),
-                  FIELD(Pin, "pin"), FIELD(Deviceid, "deviceid"), FIELD(Devicetype, "devicetype"),
-                  FIELD(Userfcmtoken, "userfcmtoken"), FIELD(Address, "address"), FIELD(Suburb, "suburb"),
-                  FIELD(City, "city"), FIELD(State, "state"), FIELD(Postcode, "postcode"),
-                  FIELD(Partnerid, "partnerid"), FIELD(Tenantid, "tenantid"), FIELD(Locationid, "locationid"),
-                  FIELD(Applocationid, "applocationid"), FIELD(Status, "status"), FIELD(Shiftid, "shiftid"))
+  PLATFORM_RECORD(User, "app_users", FIELD(Userid, platform::key), FIELD(Authname), FIELD(Firstname),
+                  FIELD(Lastname), FIELD(Password), FIELD(Email), FIELD(Dialcode), FIELD(Contactno),
+                  FIELD(Configid), FIELD(Authmode), FIELD(Roleid), FIELD(Pin), FIELD(Deviceid),
+                  FIELD(Devicetype), FIELD(Userfcmtoken), FIELD(Address), FIELD(Suburb), FIELD(City),
+                  FIELD(State), FIELD(Postcode), FIELD(Partnerid), FIELD(Tenantid), FIELD(Locationid),
+                  FIELD(Applocationid), FIELD(Status), FIELD(Shiftid))
 };
 
 // A user as the mobile sign-in and the user administration answer it ("password": "" and
@@ -84,18 +81,14 @@ struct UserInfo {
   int64_t Appradius = 0;
   std::string Status;
 
-  PLATFORM_RECORD(UserInfo, "", FIELD(Userid, "userid"), FIELD(Authname, "authname"),
-                  FIELD(Configid, "configid"), FIELD(Authmode, "authmode"), FIELD(Roleid, "roleid"),
-                  FIELD(Firstname, "firstname"), FIELD(Lastname, "lastname"), FIELD(Fullname, "fullname"),
-                  FIELD(Password, "password", 0, kNotRead), FIELD(Email, "email"),
-                  FIELD(Contactno, "contactno"), FIELD(Address, "address"), FIELD(Suburb, "suburb"),
-                  FIELD(City, "city"), FIELD(State, "state"), FIELD(Postcode, "postcode"),
-                  FIELD(Userfcmtoken, "userfcmtoken"), FIELD(Shiftid, "shiftid"),
-                  FIELD(Shiftname, "shiftname"), FIELD(Pin, "pin", 0, kNotRead),
-                  FIELD(Partnerid, "partnerid", 0, kNotRead), FIELD(Tenantid, "tenantid"),
-                  FIELD(Locationid, "locationid"), FIELD(Applocationid, "applocationid"),
-                  FIELD(Applocation, "applocation"), FIELD(Applatitude, "applatitude"),
-                  FIELD(Applongitude, "applongitude"), FIELD(Appradius, "appradius"), FIELD(Status, "status"))
+  PLATFORM_RECORD(UserInfo, "", FIELD(Userid), FIELD(Authname), FIELD(Configid), FIELD(Authmode),
+                  FIELD(Roleid), FIELD(Firstname), FIELD(Lastname), FIELD(Fullname),
+                  FIELD(Password, "password", 0, kNotRead), FIELD(Email), FIELD(Contactno), FIELD(Address),
+                  FIELD(Suburb), FIELD(City), FIELD(State), FIELD(Postcode), FIELD(Userfcmtoken),
+                  FIELD(Shiftid), FIELD(Shiftname), FIELD(Pin, "pin", 0, kNotRead),
+                  FIELD(Partnerid, "partnerid", 0, kNotRead), FIELD(Tenantid), FIELD(Locationid),
+                  FIELD(Applocationid), FIELD(Applocation), FIELD(Applatitude), FIELD(Applongitude),
+                  FIELD(Appradius), FIELD(Status))
 };
 
 // A user with the tenant and store they work for, as the web sign-ins answer it.
@@ -138,23 +131,17 @@ struct TenantUserInfo {
   std::string Categoryname;
   int64_t Subcategoryid = 0;
 
-  PLATFORM_RECORD(TenantUserInfo, "", FIELD(Userid, "userid"), FIELD(Authname, "authname"),
-                  FIELD(Configid, "configid"), FIELD(Authmode, "authmode"), FIELD(Roleid, "roleid"),
-                  FIELD(Firstname, "firstname"), FIELD(Lastname, "lastname"), FIELD(Fullname, "fullname"),
-                  FIELD(Password, "password", 0, kNotRead), FIELD(Email, "email"),
-                  FIELD(Contactno, "contactno"), FIELD(Address, "address", 0, kNotRead),
-                  FIELD(Suburb, "suburb", 0, kNotRead), FIELD(City, "city", 0, kNotRead),
-                  FIELD(State, "state", 0, kNotRead), FIELD(Postcode, "postcode", 0, kNotRead),
-                  FIELD(Userfcmtoken, "userfcmtoken"), FIELD(Pin, "pin", 0, kNotRead),
-                  FIELD(Partnerid, "partnerid"), FIELD(Locationid, "locationid"),
-                  FIELD(Applocationid, "applocationid"), FIELD(Tenantid, "tenantid"),
-                  FIELD(Tenantname, "tenantname"), FIELD(Tenantaddress, "tenantaddress"),
-                  FIELD(Tenantcity, "tenantcity"), FIELD(Tenantpostcode, "tenantpostcode"),
-                  FIELD(Tenantlat, "tenantlat"), FIELD(Tenantlong, "tenantlong"),
-                  FIELD(Locationname, "locationname"), FIELD(Applocation, "applocation"),
-                  FIELD(Applatitude, "applatitude"), FIELD(Applongitude, "applongitude"),
-                  FIELD(Appradius, "appradius"), FIELD(Moduleid, "moduleid"), FIELD(Categoryid, "categoryid"),
-                  FIELD(Categoryname, "categoryname"), FIELD(Subcategoryid, "subcategoryid"))
+  PLATFORM_RECORD(TenantUserInfo, "", FIELD(Userid), FIELD(Authname), FIELD(Configid), FIELD(Authmode),
+                  FIELD(Roleid), FIELD(Firstname), FIELD(Lastname), FIELD(Fullname),
+                  FIELD(Password, "password", 0, kNotRead), FIELD(Email), FIELD(Contactno),
+                  FIELD(Address, "address", 0, kNotRead), FIELD(Suburb, "suburb", 0, kNotRead),
+                  FIELD(City, "city", 0, kNotRead), FIELD(State, "state", 0, kNotRead),
+                  FIELD(Postcode, "postcode", 0, kNotRead), FIELD(Userfcmtoken),
+                  FIELD(Pin, "pin", 0, kNotRead), FIELD(Partnerid), FIELD(Locationid), FIELD(Applocationid),
+                  FIELD(Tenantid), FIELD(Tenantname), FIELD(Tenantaddress), FIELD(Tenantcity),
+                  FIELD(Tenantpostcode), FIELD(Tenantlat), FIELD(Tenantlong), FIELD(Locationname),
+                  FIELD(Applocation), FIELD(Applatitude), FIELD(Applongitude), FIELD(Appradius),
+                  FIELD(Moduleid), FIELD(Categoryid), FIELD(Categoryname), FIELD(Subcategoryid))
 };
 
 // What a sign-in look-up reads of an account. Never written to JSON.
@@ -164,9 +151,8 @@ struct UserLogin {
   std::string Status;
   int64_t Roleid = 0;
 
-  PLATFORM_RECORD(UserLogin, "app_users", FIELD(Userid, "userid", platform::never),
-                  FIELD(Password, "password", platform::never), FIELD(Status, "status", platform::never),
-                  FIELD(Roleid, "roleid", platform::never))
+  PLATFORM_RECORD(UserLogin, "app_users", FIELD(Userid, platform::never), FIELD(Password, platform::never),
+                  FIELD(Status, platform::never), FIELD(Roleid, platform::never))
 };
 
 }  // namespace app

@@ -253,7 +253,7 @@ Status refuse_nul(const Flat& f) {
       return e;
     }
   }
-  return std::nullopt;
+  return {};
 }
 
 void log_statement(const Statement& st, Clock::duration elapsed, int64_t rows, const std::string* error) {
@@ -433,7 +433,7 @@ class Connection {
           conn_, [](void*, const char*) {}, nullptr);
       opened_ = Clock::now();
     }
-    return std::nullopt;
+    return {};
   }
 
   Result<Rows> run(const Statement& st) {
@@ -454,14 +454,14 @@ class Connection {
 
  private:
   Result<Rows> run_one(const Statement& st) {
-    if (auto err = ensure()) {
-      log_statement(st, {}, 0, &err->message);
-      return *err;
+    if (Status usable = ensure(); !usable) {
+      log_statement(st, {}, 0, &usable.error().message);
+      return usable.error();
     }
     auto start = Clock::now();
     Flat f = flatten(st);
-    if (auto err = refuse_nul(f)) {
-      return finish(st, start, *err);
+    if (Status clean = refuse_nul(f); !clean) {
+      return finish(st, start, clean.error());
     }
     std::vector<const char*> values = pointers(f);
     PGresult* res;
@@ -497,16 +497,16 @@ class Connection {
       }
       return std::vector<Rows>{std::move(*one)};
     }
-    if (auto err = ensure()) {
-      return *err;
+    if (Status usable = ensure(); !usable) {
+      return usable.error();
     }
     auto start = Clock::now();
     std::vector<Flat> flats;
     std::vector<std::string> names;
     for (const auto& st : sts) {
       flats.push_back(flatten(st));
-      if (auto err = refuse_nul(flats.back())) {
-        return finish(st, start, *err).error();
+      if (Status clean = refuse_nul(flats.back()); !clean) {
+        return finish(st, start, clean.error()).error();
       }
       if (!flats.back().has_list) {
         auto name = prepared(flats.back().sql, static_cast<int>(flats.back().values.size()));
@@ -887,7 +887,7 @@ Status migrate(Executor& db, const RecordInfo& info) {
       return r.error();
     }
   }
-  return std::nullopt;
+  return {};
 }
 
 // ---- handle and transactions ----
@@ -946,7 +946,7 @@ Status Db::transaction(const std::function<Status(Tx&)>& fn) {
     rollback();
     throw;
   }
-  if (result) {
+  if (!result) {
     rollback();
     return result;
   }
@@ -961,7 +961,7 @@ Status Db::transaction(const std::function<Status(Tx&)>& fn) {
   if (!commit) {
     return commit.error();
   }
-  return std::nullopt;
+  return {};
 }
 
 Result<Rows> Tx::run(const Statement& st) {

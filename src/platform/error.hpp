@@ -46,7 +46,22 @@ class Result {
   std::variant<T, Error> v_;
 };
 
-// The outcome of an operation without a value: empty when it succeeded.
-using Status = std::optional<Error>;
+// The outcome of an operation without a value. Like Result, true when it succeeded.
+class Status {
+ public:
+  Status() = default;
+  Status(Error error) : error_(std::move(error)) {}
+  template <class T>
+  static Status of(const Result<T>& r) {
+    return r ? Status{} : Status{r.error()};
+  }
+
+  bool ok() const { return !error_.has_value(); }
+  explicit operator bool() const { return ok(); }
+  const Error& error() const { return *error_; }
+
+ private:
+  std::optional<Error> error_;
+};
 
 }  // namespace platform

@@ -1,36 +1,12 @@
 #include "platform/record.hpp"
 
-#include <cctype>
+#include "platform/text.hpp"
 
 namespace platform {
 
-std::string snake_case(std::string_view name) {
-  std::string out;
-  auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
-  auto lower_or_digit = [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); };
-  for (size_t i = 0; i < name.size(); ++i) {
-    char c = name[i];
-    if (upper(c) && i > 0) {
-      bool prev_lower = lower_or_digit(name[i - 1]);
-      bool run_ends = upper(name[i - 1]) && i + 1 < name.size() && name[i + 1] >= 'a' && name[i + 1] <= 'z';
-      if (prev_lower || run_ends) {
-        out += '_';
-      }
-    }
-    out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
-  return out;
+std::string lower_name(std::string_view name) {
+  return ascii_lower(name);
 }
-
-namespace {
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
-  return out;
-}
-}  // namespace
 
 RecordInfo::RecordInfo(std::string t, std::vector<Field> f) : table(std::move(t)), fields(std::move(f)) {
   for (size_t i = 0; i < fields.size(); ++i) {

@@ -6,17 +6,19 @@
 //   struct Tenantslot {
 //     int64_t Slotid = 0;
 //     std::string Slot1;
+//     std::string Pickupaddress;
 //     PLATFORM_RECORD(Tenantslot, "tenantslot",
-//                     FIELD(Slotid, "slotid", platform::key),
-//                     FIELD(Slot1, "slot1", platform::omitempty))
+//                     FIELD(Slotid, platform::key),
+//                     FIELD(Slot1, platform::omitempty),
+//                     FIELD(Pickupaddress, "Pickupaddress"))
 //   };
 //
 // Field rules: `omitempty` leaves the field out of JSON when it is 0, empty, false or null;
 // `never` keeps it out of JSON entirely (in and out); `key` marks the serial primary key
 // (left out of an insert when 0, never in an update's SET list); `readonly` keeps the column
 // out of inserts and updates; `dbdefault` leaves a zero value out of inserts so the column
-// default applies. The column is the field name in snake case unless given as the fourth
-// argument; nested records and lists are never columns.
+// default applies. The JSON key and the column are the member's name in lower case unless given
+// (`FIELD(Member, "key", flags, "column")`); nested records and lists are never columns.
 #include <boost/json.hpp>
 #include <charconv>
 #include <cmath>
@@ -95,7 +97,7 @@ const TypeOps& ops_of() {
 
 struct Field {
   std::string name;    // the member's name as declared
-  std::string json;    // JSON key; empty means the member's name
+  std::string json;    // JSON key
   std::string column;  // column name
   std::string ddl;     // column type and default when the platform creates the table; empty: from the type
   unsigned flags = 0;
@@ -104,14 +106,10 @@ struct Field {
 
   bool has(unsigned flag) const { return (flags & flag) != 0; }
   bool is_column() const { return ops->from_db != nullptr; }
-  std::string_view json_key() const { return json.empty() ? std::string_view(name) : std::string_view(json); }
+  std::string_view json_key() const { return json; }
   void* in(void* record) const { return access(record); }
   const void* in(const void* record) const { return access(const_cast<void*>(record)); }
 };
-
-// Column name of a member: snake case, a run of capitals counting as one word
-// (Tenantid -> tenantid, TenantCustomerID -> tenant_customer_id).
-std::string snake_case(std::string_view name);
 
 struct RecordInfo {
   RecordInfo(std::string table, std::vector<Field> fields);
@@ -140,20 +138,27 @@ struct member_of<T C::*> {
 };
 }  // namespace detail
 
+// Lower-case ASCII copy of a member name: the default JSON key and column of a field.
+std::string lower_name(std::string_view name);
+
 template <auto M>
-Field field(std::string_view name, std::string_view json = {}, unsigned flags = 0,
-            std::string_view column = {}, std::string_view ddl = {}) {
+Field field(std::string_view name, std::string_view json, unsigned flags = 0, std::string_view column = {},
+            std::string_view ddl = {}) {
   using C = typename detail::member_of<decltype(M)>::record;
   using T = typename detail::member_of<decltype(M)>::type;
   Field f;
   f.name = std::string(name);
-  f.json = std::string(json);
-  f.column = column.empty() ? snake_case(name) : std::string(column);
+  f.json = json.empty() ? lower_name(name) : std::string(json);
+  f.column = column.empty() ? lower_name(name) : std::string(column);
   f.ddl = std::string(ddl);
   f.flags = flags;
   f.ops = &ops_of<T>();
   f.access = [](void* r) -> void* { return &(static_cast<C*>(r)->*M); };
   return f;
+}
+template <auto M>
+Field field(std::string_view name, unsigned flags = 0) {
+  return field<M>(name, std::string_view{}, flags);
 }
 
 #define PLATFORM_RECORD(Type, table, ...)                           \

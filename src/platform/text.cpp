@@ -128,4 +128,33 @@ bool is_blank(std::string_view value) {
   return true;
 }
 
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c + 32);
+    }
+  }
+  return out;
+}
+
+bool iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) {
+    return false;
+  }
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') {
+      x = static_cast<char>(x + 32);
+    }
+    if (y >= 'A' && y <= 'Z') {
+      y = static_cast<char>(y + 32);
+    }
+    if (x != y) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace platform

@@ -9,6 +9,10 @@ namespace platform {
 // are mapped; everything else (and bytes that are not valid UTF-8) is copied unchanged.
 std::string lower_text(std::string_view text);
 
+// ASCII-only letter case: identifiers, header and column names, keywords of SQL text.
+std::string ascii_lower(std::string_view text);
+bool iequals(std::string_view a, std::string_view b);
+
 // True when the text is empty or only Unicode white space (what trimming blanks leaves empty).
 bool is_blank(std::string_view text);
 

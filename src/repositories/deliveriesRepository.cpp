@@ -145,7 +145,7 @@ class deliveriesRepository final : public DeliveriesRepository {
         return Status{};
       }
       if (u.Orderstatus == "delivered") {
-        if (auto s = move_order(tx, u.Orderheaderid, "delivered", "delivered", u.Deliverytime)) {
+        if (Status s = move_order(tx, u.Orderheaderid, "delivered", "delivered", u.Deliverytime); !s) {
           return s;
         }
         if (u.Deliverylocationid != 0 && u.Deliverytype != "B") {

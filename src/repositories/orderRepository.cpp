@@ -160,7 +160,7 @@ class orderRepository final : public OrderRepository {
 
   Result<Orders> CreateOrder(Orders order) override {
     std::vector<OrderDetail> items = order.Items.value_or(std::vector<OrderDetail>{});
-    Status failed = db.transaction([&](Tx& tx) -> Status {
+    Status stored_ok = db.transaction([&](Tx& tx) -> Status {
       auto numbering = tx.batch(
           {Executor::make(kNumberingLock, order.Tenantid), Executor::make(kNextNumber, order.Tenantid)});
       if (!numbering) {
@@ -211,10 +211,10 @@ class orderRepository final : public OrderRepository {
         platform::log::line("updateSeqno error: " + err.text());
         return err;
       }
-      return std::nullopt;
+      return {};
     });
-    if (failed) {
-      return *failed;
+    if (!stored_ok) {
+      return stored_ok.error();
     }
 
     // The order is stored: from here on nothing may report it as failed, or the app would
@@ -239,7 +239,7 @@ class orderRepository final : public OrderRepository {
       if (auto r = tx.update_nonzero(order, "orderheaderid = ?", order.Orderheaderid); !r) {
         return r.error();
       }
-      return std::nullopt;
+      return {};
     });
   }
 
@@ -382,8 +382,8 @@ class orderRepository final : public OrderRepository {
       return rows.error();
     }
     std::vector<CustomerOrder> orders = std::move(*rows);
-    if (auto err = attachOrderDetails(orders)) {
-      return *err;
+    if (Status attached = attachOrderDetails(orders); !attached) {
+      return attached.error();
     }
     return orders;
   }
@@ -459,7 +459,7 @@ class orderRepository final : public OrderRepository {
   // Fills each order's items (one statement for the whole page) and its two item totals.
   Status attachOrderDetails(std::vector<CustomerOrder>& orders) {
     if (orders.empty()) {
-      return std::nullopt;
+      return {};
     }
     std::vector<int64_t> ids;
     ids.reserve(orders.size());
@@ -483,7 +483,7 @@ class orderRepository final : public OrderRepository {
       o.Totaltaxamount = it->second.front().Totaltaxamount;
       o.OrderDetails = it->second;
     }
-    return std::nullopt;
+    return {};
   }
 
   platform::db::Db& db;

@@ -12,13 +12,6 @@ namespace {
 using platform::Result;
 using platform::Status;
 
-Status status_of(const Result<int64_t>& r) {
-  if (!r) {
-    return r.error();
-  }
-  return std::nullopt;
-}
-
 constexpr const char* kUserInfoSql =
     "SELECT a.userid, a.authname, a.configid, a.authmode, a.roleid, a.firstname, a.lastname, "
     "concat(a.firstname,' ',a.lastname) AS fullname, a.email, a.contactno, a.address, a.suburb, a.city, "
@@ -78,8 +71,8 @@ class userRepository final : public UserRepository {
       return platform::record_not_found();
     }
     if (!user.Userfcmtoken.empty()) {
-      if (auto err = UpdateFCMToken(*userid, user.Userfcmtoken)) {
-        return *err;
+      if (Status saved = UpdateFCMToken(*userid, user.Userfcmtoken); !saved) {
+        return saved.error();
       }
     }
     return GetUserByID(*userid);
@@ -109,7 +102,7 @@ class userRepository final : public UserRepository {
   }
 
   Status UpdateFCMToken(int64_t userid, const std::string& token) override {
-    return status_of(db.exec("UPDATE app_users SET userfcmtoken = ? WHERE userid = ?", token, userid));
+    return Status::of(db.exec("UPDATE app_users SET userfcmtoken = ? WHERE userid = ?", token, userid));
   }
 
   Status UpdateUserFcmToken(int64_t userid, const std::string& token) override {
@@ -117,8 +110,8 @@ class userRepository final : public UserRepository {
   }
 
   Status ReplacePassword(int64_t userid, const std::string& previous, const std::string& stored) override {
-    return status_of(db.exec("UPDATE app_users SET password = ? WHERE userid = ? AND password = ?", stored,
-                             userid, previous));
+    return Status::of(db.exec("UPDATE app_users SET password = ? WHERE userid = ? AND password = ?", stored,
+                              userid, previous));
   }
 
   Result<TenantUserInfo> GetTenantUserById(int64_t userid) override {
@@ -160,16 +153,16 @@ class userRepository final : public UserRepository {
 
   Result<int64_t> CreateUser(User& user) override {
     int64_t userid = 0;
-    auto err = db.transaction([&](platform::db::Tx& tx) -> Status {
+    Status created = db.transaction([&](platform::db::Tx& tx) -> Status {
       auto id = tx.insert(user);
       if (!id) {
         return id.error();
       }
       userid = *id;
-      return std::nullopt;
+      return {};
     });
-    if (err) {
-      return *err;
+    if (!created) {
+      return created.error();
     }
     return userid;
   }
@@ -177,11 +170,11 @@ class userRepository final : public UserRepository {
   Result<UserInfo> GetUserById(int64_t userid) override { return read_user(kCreatedUserSql, userid); }
 
   Status UpdateStaff(const User& user) override {
-    return status_of(db.update_nonzero(user, "userid = ?", user.Userid));
+    return Status::of(db.update_nonzero(user, "userid = ?", user.Userid));
   }
 
   Status DeleteUser(int64_t userid) override {
-    return status_of(db.exec("DELETE FROM app_users WHERE userid = ?", userid));
+    return Status::of(db.exec("DELETE FROM app_users WHERE userid = ?", userid));
   }
 
  private:

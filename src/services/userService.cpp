@@ -83,7 +83,7 @@ class userService final : public UserService {
     s.code = code;
     s.answer = Object{{"code", code}, {"message", message}, {"status", status}};
     if (error != nullptr) {
-      s.error = platform::make_error(error);
+      s.outcome = platform::make_error(error);
     }
     return s;
   }

@@ -16,7 +16,7 @@ struct SignIn {
   TenantUserInfo user;
   platform::json::Object answer;
   int code = 0;
-  platform::Status error;
+  platform::Status outcome;  // failed when the sign-in could not be completed
 };
 
 class UserService {

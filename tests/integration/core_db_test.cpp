@@ -27,10 +27,9 @@ struct Widget {
   std::string Status;
   std::string Password;
   std::string Amount;
-  PLATFORM_RECORD(Widget, "widgets", FIELD(Widgetid, "widgetid", platform::key), FIELD(Name, "name"),
-                  FIELD(Qty, "qty"), FIELD(Price, "price"), FIELD(Weight, "weight"),
-                  FIELD(Status, "status", platform::dbdefault), FIELD(Password, "password"),
-                  FIELD(Amount, "amount", platform::readonly))
+  PLATFORM_RECORD(Widget, "widgets", FIELD(Widgetid, platform::key), FIELD(Name), FIELD(Qty), FIELD(Price),
+                  FIELD(Weight), FIELD(Status, platform::dbdefault), FIELD(Password),
+                  FIELD(Amount, platform::readonly))
 };
 
 // Fields named as the row mapper expects: snake case of the member name.
@@ -43,9 +42,8 @@ struct Mapped {
   float Flt = 0;
   bool Flag = false;
   app::FlexibleString Flex;
-  PLATFORM_RECORD(Mapped, "", FIELD(A, "a"), FIELD(B, "b"), FIELD(TenantCustomerID, "tcid"),
-                  FIELD(Text, "text"), FIELD(Dbl, "dbl"), FIELD(Flt, "flt"), FIELD(Flag, "flag"),
-                  FIELD(Flex, "flex"))
+  PLATFORM_RECORD(Mapped, "", FIELD(A), FIELD(B), FIELD(TenantCustomerID, "tcid", 0, "tenant_customer_id"),
+                  FIELD(Text), FIELD(Dbl), FIELD(Flt), FIELD(Flag), FIELD(Flex))
 };
 
 platform::db::Settings settings_for(const std::string& database) {
@@ -425,9 +423,9 @@ TEST_F(CoreDbTest, TransactionsCommitOrRollBackOnTheFirstError) {
     if (auto r = tx.insert(a); !r) {
       return r.error();
     }
-    return std::nullopt;
+    return {};
   });
-  EXPECT_FALSE(ok);
+  EXPECT_TRUE(ok);
 
   auto failed = db().transaction([](Tx& tx) -> platform::Status {
     Widget a = widget("lost");
@@ -441,10 +439,10 @@ TEST_F(CoreDbTest, TransactionsCommitOrRollBackOnTheFirstError) {
     if (auto r = tx.exec("INSERT INTO widgets (name) VALUES (?)", "kept"); !r) {
       return r.error();
     }
-    return std::nullopt;
+    return {};
   });
-  ASSERT_TRUE(failed);
-  EXPECT_EQ(failed->sqlstate, "23505");
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().sqlstate, "23505");
   EXPECT_EQ(pg().scalar("SELECT string_agg(name || qty, ',') FROM widgets"), "kept1");
 
   EXPECT_THROW((void)db().transaction([](Tx& tx) -> platform::Status {
@@ -459,7 +457,7 @@ TEST_F(CoreDbTest, TransactionsCommitOrRollBackOnTheFirstError) {
     (void)tx.exec("UPDATE widgets SET qty = 6");
     return db().transaction([](Tx& inner) -> platform::Status { return inner.exec("SELEC").error(); });
   });
-  EXPECT_TRUE(nested);
+  EXPECT_FALSE(nested);
   EXPECT_EQ(pg().scalar("SELECT qty FROM widgets"), "1");
 
   // A failure the handler chose to ignore still ends the transaction: the commit reports it
@@ -468,10 +466,10 @@ TEST_F(CoreDbTest, TransactionsCommitOrRollBackOnTheFirstError) {
     (void)tx.exec("UPDATE widgets SET qty = 7");
     (void)tx.exec("SELEC");
     (void)tx.exec("UPDATE widgets SET qty = 8");
-    return std::nullopt;
+    return {};
   });
-  ASSERT_TRUE(ignored);
-  EXPECT_EQ(ignored->message, "ERROR: syntax error at or near \"SELEC\" (SQLSTATE 42601)");
+  ASSERT_FALSE(ignored);
+  EXPECT_EQ(ignored.error().message, "ERROR: syntax error at or near \"SELEC\" (SQLSTATE 42601)");
   EXPECT_EQ(pg().scalar("SELECT qty FROM widgets"), "1");
 
   // The connection is usable afterwards, outside any transaction.
@@ -526,9 +524,9 @@ TEST_F(CoreDbTest, ADroppedConnectionIsReplacedOnTheNextCall) {
     pg().exec("SELECT pg_terminate_backend(" + std::to_string(*pid) + ")");
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     auto r = t.exec("INSERT INTO widgets (name) VALUES ('x')");
-    return r ? platform::Status{} : platform::Status{r.error()};
+    return platform::Status::of(r);
   });
-  ASSERT_TRUE(tx);
+  ASSERT_FALSE(tx);
   EXPECT_EQ(db().value<int64_t>("SELECT count(*) FROM widgets").value(), 0);
 }
 
@@ -536,12 +534,12 @@ TEST(CoreDbConnect, FailuresCarryTheDriverTextButNeverThePassword) {
   auto s = settings_for("no_such_database_here");
   s.password = "pw-never-shown";
   Db bad(s);
-  auto err = bad.ping();
-  ASSERT_TRUE(err);
-  EXPECT_NE(err->message.find("database \"no_such_database_here\" does not exist"), std::string::npos)
-      << err->message;
-  EXPECT_EQ(err->message.back() == '\n', false);
-  EXPECT_EQ(err->message.find("pw-never-shown"), std::string::npos);
+  auto up = bad.ping();
+  ASSERT_FALSE(up);
+  const std::string& text = up.error().message;
+  EXPECT_NE(text.find("database \"no_such_database_here\" does not exist"), std::string::npos) << text;
+  EXPECT_EQ(text.back() == '\n', false);
+  EXPECT_EQ(text.find("pw-never-shown"), std::string::npos);
 
   auto q = bad.value<int64_t>("SELECT 1");
   ASSERT_FALSE(q);
@@ -563,15 +561,15 @@ TEST_F(CoreDbTest, PreparedStatementsSurviveATableChangedByAnotherSystem) {
   pg().exec("ALTER TABLE widgets DROP COLUMN added_elsewhere");
   auto tx = db().transaction([](Tx& t) -> platform::Status {
     auto r = t.list<Widget>("SELECT * FROM widgets");
-    return r ? platform::Status{} : platform::Status{r.error()};
+    return platform::Status::of(r);
   });
-  ASSERT_TRUE(tx);
-  EXPECT_EQ(tx->sqlstate, "0A000");
+  ASSERT_FALSE(tx);
+  EXPECT_EQ(tx.error().sqlstate, "0A000");
   auto next = db().transaction([](Tx& t) -> platform::Status {
     auto r = t.list<Widget>("SELECT * FROM widgets");
-    return r ? platform::Status{} : platform::Status{r.error()};
+    return platform::Status::of(r);
   });
-  EXPECT_FALSE(next) << next->message;
+  EXPECT_TRUE(next) << next.error().message;
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ using platform::json::encode;
 struct Point {
   FlexibleString Kms;
   std::string Name;
-  PLATFORM_RECORD(Point, "", FIELD(Kms, "kms"), FIELD(Name, "name"))
+  PLATFORM_RECORD(Point, "", FIELD(Kms), FIELD(Name))
 };
 
 TEST(FlexibleString, ReadsStringsAsSentAndNumbersAsPlainDecimals) {

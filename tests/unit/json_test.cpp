@@ -20,7 +20,7 @@ using platform::json::Value;
 struct Item {
   int64_t Itemid = 0;
   std::string Name;
-  PLATFORM_RECORD(Item, "items", FIELD(Itemid, "itemid"), FIELD(Name, "name"))
+  PLATFORM_RECORD(Item, "items", FIELD(Itemid), FIELD(Name))
 };
 
 struct Sample {
@@ -37,11 +37,11 @@ struct Sample {
   std::optional<std::vector<Item>> Nullable;
   std::vector<Item> Always;
   Item Child;
-  PLATFORM_RECORD(Sample, "samples", FIELD(Zeta, "zeta"), FIELD(Alpha, "alpha"), FIELD(Declared),
-                  FIELD(Count, "count", platform::omitempty), FIELD(Note, "note", platform::omitempty),
-                  FIELD(Flag, "flag", platform::omitempty), FIELD(Password, "password", platform::never),
-                  FIELD(Amount, "amount"), FIELD(Small, "small"), FIELD(Maybe, "maybe", platform::omitempty),
-                  FIELD(Nullable, "nullable"), FIELD(Always, "always"), FIELD(Child, "child"))
+  PLATFORM_RECORD(Sample, "samples", FIELD(Zeta), FIELD(Alpha), FIELD(Declared, "Declared"),
+                  FIELD(Count, platform::omitempty), FIELD(Note, platform::omitempty),
+                  FIELD(Flag, platform::omitempty), FIELD(Password, platform::never), FIELD(Amount),
+                  FIELD(Small), FIELD(Maybe, platform::omitempty), FIELD(Nullable), FIELD(Always),
+                  FIELD(Child))
 };
 
 std::string num(double v) {

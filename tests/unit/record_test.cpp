@@ -6,30 +6,27 @@
 
 namespace {
 
-TEST(SnakeCase, ARunOfCapitalsIsOneWord) {
-  struct Case {
-    const char* name;
-    const char* column;
-  } cases[] = {
-      {"Tenantid", "tenantid"},
-      {"TenantCustomerID", "tenant_customer_id"},
-      {"UserID", "user_id"},
-      {"ID", "id"},
-      {"HTTPServer", "http_server"},
-      {"OrderDetailID", "order_detail_id"},
-      {"Riderkms_v2", "riderkms_v2"},
-      {"Slot1", "slot1"},
-      {"Customer2Name", "customer2_name"},
-      {"totalRevenue", "total_revenue"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(platform::snake_case(c.name), c.column) << c.name;
-  }
+struct Named {
+  int64_t Tenantid = 0;
+  int64_t TenantCustomerID = 0;
+  std::string Pickupaddress;
+  PLATFORM_RECORD(Named, "named", FIELD(Tenantid), FIELD(TenantCustomerID),
+                  FIELD(Pickupaddress, "Pickupaddress", 0, "pickup_address"))
+};
+
+TEST(FieldNames, KeyAndColumnDefaultToTheLowerCaseName) {
+  const auto& f = Named::record_info().fields;
+  EXPECT_EQ(f[0].json_key(), "tenantid");
+  EXPECT_EQ(f[0].column, "tenantid");
+  EXPECT_EQ(f[1].json_key(), "tenantcustomerid");
+  EXPECT_EQ(f[1].column, "tenantcustomerid");
+  EXPECT_EQ(f[2].json_key(), "Pickupaddress");
+  EXPECT_EQ(f[2].column, "pickup_address");
 }
 
 struct Child {
   int64_t Childid = 0;
-  PLATFORM_RECORD(Child, "children", FIELD(Childid, "childid"))
+  PLATFORM_RECORD(Child, "children", FIELD(Childid))
 };
 
 struct Source {
@@ -41,9 +38,8 @@ struct Source {
   int64_t Mismatch = 0;
   std::vector<Child> Children;
   Child One;
-  PLATFORM_RECORD(Source, "sources", FIELD(Id, "id", platform::key), FIELD(Name, "name"),
-                  FIELD(Amount, "amount", 0, "amt"), FIELD(Kms, "kms"), FIELD(Maybe, "maybe"),
-                  FIELD(Mismatch, "mismatch"), FIELD(Children, "children"), FIELD(One, "one"))
+  PLATFORM_RECORD(Source, "sources", FIELD(Id, platform::key), FIELD(Name), FIELD(Amount, "amount", 0, "amt"),
+                  FIELD(Kms), FIELD(Maybe), FIELD(Mismatch), FIELD(Children), FIELD(One))
 };
 
 struct Target {
@@ -54,9 +50,8 @@ struct Target {
   double Amount = 0;
   std::vector<Child> Children;
   std::string Extra = "untouched";
-  PLATFORM_RECORD(Target, "targets", FIELD(Mismatch, "mismatch"), FIELD(Kms, "kms"), FIELD(Id, "other_key"),
-                  FIELD(Maybe, "maybe"), FIELD(Amount, "amount"), FIELD(Children, "children"),
-                  FIELD(Extra, "extra"))
+  PLATFORM_RECORD(Target, "targets", FIELD(Mismatch), FIELD(Kms), FIELD(Id, "other_key"), FIELD(Maybe),
+                  FIELD(Amount), FIELD(Children), FIELD(Extra))
 };
 
 TEST(Records, ColumnListsHoldOnlyColumnsUnderTheirColumnNames) {
