@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 
 #include "db/connect.hpp"
@@ -59,8 +60,8 @@ int main() {
   // The one table the service keeps in shape itself; a failure here does not stop start-up.
   (void)platform::db::migrate<app::StockRequest>(*app::DB);
 
-  app::Facade facade = app::NewFacade(*app::DB);
-  app::RegisterRoutes(router, facade);
+  std::unique_ptr<app::Facade> facade = app::NewFacade(*app::DB);
+  app::RegisterRoutes(router, *facade);
 
   auto port = static_cast<uint16_t>(platform::config::env_int("LISTEN_PORT", 1122));
   platform::http::Server server(router, app::PoolSize(), 2);

@@ -5,10 +5,6 @@ namespace app {
 using platform::http::Request;
 using platform::http::Response;
 
-std::unique_ptr<CustomerController> NewCustomerController(CustomerService& service) {
-  return std::make_unique<CustomerController>(service);
-}
-
 Response CustomerController::GetCustomer(const Request&) {
   return platform::http::not_implemented();
 }

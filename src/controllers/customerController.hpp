@@ -1,8 +1,6 @@
 #pragma once
-#include <memory>
-
 #include "platform/http.hpp"
-#include "services/customerService.hpp"
+#include "repositories/customerRepository.hpp"
 
 namespace app {
 
@@ -11,7 +9,7 @@ class CustomerController {
   using Request = platform::http::Request;
   using Response = platform::http::Response;
 
-  explicit CustomerController(CustomerService& service) : customerService(service) {}
+  explicit CustomerController(CustomerRepository& customers) : customers(customers) {}
 
   Response GetCustomer(const Request& req);
   Response UpdateCustomer(const Request& req);
@@ -25,9 +23,7 @@ class CustomerController {
   Response CreateCustomer(const Request& req);
 
  private:
-  [[maybe_unused]] CustomerService& customerService;
+  [[maybe_unused]] CustomerRepository& customers;
 };
-
-std::unique_ptr<CustomerController> NewCustomerController(CustomerService& service);
 
 }  // namespace app

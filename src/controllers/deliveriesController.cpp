@@ -1,20 +1,50 @@
 #include "controllers/deliveriesController.hpp"
 
+#include "controllers/listing.hpp"
+
 namespace app {
 
 using platform::http::Request;
 using platform::http::Response;
 
-std::unique_ptr<DeliveriesController> NewDeliveriesController(DeliveriesService& service) {
-  return std::make_unique<DeliveriesController>(service);
+namespace {
+
+// Whoever the filters name chooses the listing: a tenant's store location, a tenant, a
+// partner, a customer, a service-area administrator, a rider, an area-administering app
+// user, or else the whole platform.
+DeliveryList run_listing(DeliveriesRepository& deliveries, const DeliveryQuery& q) {
+  if (q.Tenantid != 0 && q.Locationid != 0) {
+    return deliveries.GetTenantLocationDeliveries(q);
+  }
+  if (q.Tenantid != 0) {
+    return deliveries.GetTenantDeliveries(q);
+  }
+  if (q.Partnerid != 0) {
+    return deliveries.GetPartnerDeliveries(q);
+  }
+  if (q.Customerid != 0) {
+    return deliveries.GetCustomerDeliveries(q);
+  }
+  if (q.Applocationid != 0) {
+    return deliveries.GetAdminDeliveries(q);
+  }
+  if (q.UserID != 0) {
+    return deliveries.GetUserDeliveries(q);
+  }
+  if (q.Appuserid != 0) {
+    return deliveries.GetAppUserDeliveries(q);
+  }
+  return deliveries.GetDeliveries(q);
 }
 
+}  // namespace
+
 Response DeliveriesController::CreateDeliveries(const Request& req) {
-  std::vector<Deliveries> deliveries;
-  if (!req.parse_body(deliveries)) {
+  std::vector<Deliveries> batch;
+  if (!req.parse_body(batch)) {
     return platform::http::invalid_body();
   }
-  if (auto created = deliveriesService.CreateDeliveriesService(deliveries); !created) {
+  if (auto created = deliveries.CreateDeliveries(batch); !created) {
     return platform::http::failure(500, created.error().text());
   }
   return platform::http::envelope(200, 200, "Deliveries created successfully", true);
@@ -25,7 +55,7 @@ Response DeliveriesController::UpdateDelivery(const Request& req) {
   if (!req.parse_body(update)) {
     return platform::http::invalid_body();
   }
-  if (auto updated = deliveriesService.UpdateDeliveryService(std::move(update)); !updated) {
+  if (auto updated = deliveries.UpdateDelivery(std::move(update)); !updated) {
     return platform::http::failure(409, updated.error().text());
   }
   return platform::http::envelope(201, 201, "Success", true);
@@ -52,30 +82,15 @@ Response DeliveriesController::GetRiderSummary(const Request&) {
 }
 
 Response DeliveriesController::GetDeliveries(const Request& req) {
-  DeliveryQuery q;
-  q.Partnerid = req.query_int("partnerid");
-  q.Tenantid = req.query_int("tenantid");
-  q.UserID = req.query_int("userid");
-  q.Customerid = req.query_int("customerid");
-  q.Applocationid = req.query_int("applocationid");
-  q.Appuserid = req.query_int("appuserid");
-  q.Locationid = req.query_int("locationid");
-  q.Pageno = platform::parse_int64(req.query_or("pageno", "1")).value;
-  q.Pagesize = req.query_int("pagesize");
-  q.Fromdate = req.query("fromdate");
-  q.ToDate = req.query("todate");
-  q.Status = req.query("status");
-  q.Keyword = req.query("keyword");
-  return platform::http::envelope(200, 200, "Success", true, deliveriesService.GetDeliveries(q));
+  // A listing never fails: an empty list stands for no rows and for a failure.
+  DeliveryList list = run_listing(deliveries, listing_query(req, Paging::as_sent));
+  return platform::http::envelope(200, 200, "Success", true,
+                                  list ? std::move(*list) : std::vector<Deliveryinfo>{});
 }
 
 Response DeliveriesController::GetDeliveryQueues(const Request& req) {
-  auto queue = deliveriesService.GetDeliveryQueues(req.query_int("userid"), req.query("fromdate"),
-                                                   req.query("todate"));
-  if (!queue) {
-    return platform::http::failure(500, queue.error().text());
-  }
-  return platform::http::envelope(200, 200, "Success", true, *queue);
+  return platform::http::answer(
+      deliveries.GetDeliveryQueues(req.query_int("userid"), req.query("fromdate"), req.query("todate")));
 }
 
 }  // namespace app

@@ -1,8 +1,6 @@
 #pragma once
-#include <memory>
-
 #include "platform/http.hpp"
-#include "services/deliveriesService.hpp"
+#include "repositories/deliveriesRepository.hpp"
 
 namespace app {
 
@@ -11,7 +9,7 @@ class DeliveriesController {
   using Request = platform::http::Request;
   using Response = platform::http::Response;
 
-  explicit DeliveriesController(DeliveriesService& service) : deliveriesService(service) {}
+  explicit DeliveriesController(DeliveriesRepository& deliveries) : deliveries(deliveries) {}
 
   Response CreateDeliveries(const Request& req);
   Response UpdateDelivery(const Request& req);
@@ -24,9 +22,7 @@ class DeliveriesController {
   Response GetDeliveryQueues(const Request& req);
 
  private:
-  DeliveriesService& deliveriesService;
+  DeliveriesRepository& deliveries;
 };
-
-std::unique_ptr<DeliveriesController> NewDeliveriesController(DeliveriesService& service);
 
 }  // namespace app

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <utility>
 
+#include "controllers/listing.hpp"
 #include "platform/log.hpp"
 #include "platform/text.hpp"
 #include "platform/timefmt.hpp"
@@ -16,66 +17,33 @@ namespace json = platform::json;
 
 namespace {
 
-// The listing filters as the query names them; paging defaults to page 1 of 10 rows.
-DeliveryQuery listing_query(const Request& req) {
-  DeliveryQuery q;
-  q.Tenantid = req.query_int("tenantid");
-  q.Partnerid = req.query_int("partnerid");
-  q.Customerid = req.query_int("customerid");
-  q.Moduleid = req.query_int("moduleid");
-  q.Applocationid = req.query_int("applocationid");
-  q.Locationid = req.query_int("locationid");
-  q.UserID = q.Appuserid = req.query_int("appuserid");
-  q.Configid = req.query_int("configid");
-  q.Fromdate = req.query("fromdate");
-  q.ToDate = req.query("todate");
-  q.Status = req.query("status");
-  q.Keyword = req.query("keyword");
-  http::Page page = http::page_or_default(req);
-  q.Pageno = page.pageno;
-  q.Pagesize = page.pagesize;
-  return q;
-}
-
 // Which listing runs depends on the query alone, not on the path: the first rule that matches.
-platform::Result<OrderInfoList> run_listing(OrderService& service, const DeliveryQuery& q) {
+platform::Result<OrderInfoList> run_listing(OrderRepository& orders, const DeliveryQuery& q) {
   if (q.Tenantid != 0 && q.Locationid != 0) {
-    return service.GetTenantLocationOrders(q);
+    return orders.GetTenantLocationOrders(q);
   }
   if (q.Tenantid != 0) {
-    return service.GetTenantOrders(q);
+    return orders.GetTenantOrders(q);
   }
   if (q.Partnerid != 0) {
-    return service.GetPartnerOrders(q.Status, q.Fromdate, q.ToDate, q.Partnerid, q.Pageno, q.Pagesize,
-                                    q.Keyword);
+    return orders.GetPartnerOrders(q);
   }
   if (q.Customerid != 0) {
-    return service.GetCustomerOrders(q.Status, q.Fromdate, q.ToDate, q.Customerid, q.Moduleid, q.Pageno,
-                                     q.Pagesize, q.Keyword);
+    return orders.GetCustomerOrders(q);
   }
   if (q.Applocationid != 0) {
-    return service.GetAdminOrders(q.Status, q.Fromdate, q.ToDate, q.Applocationid, q.Pageno, q.Pagesize,
-                                  q.Keyword);
+    return orders.GetAdminOrders(q);
   }
   if (q.Appuserid != 0) {
-    return service.GetUserOrders(q.Status, q.Fromdate, q.ToDate, q.Appuserid, q.Pageno, q.Pagesize,
-                                 q.Keyword);
+    return orders.GetUserOrders(q);
   }
-  return service.GetAllOrders(q.Status, q.Fromdate, q.ToDate, q.Pageno, q.Pagesize, q.Keyword);
+  return orders.GetAllOrders(q);
 }
 
 }  // namespace
 
-std::unique_ptr<OrderController> NewOrderController(OrderService& service) {
-  return std::make_unique<OrderController>(service);
-}
-
 Response OrderController::GetOrders(const Request& req) {
-  auto orders = run_listing(orderService, listing_query(req));
-  if (!orders) {
-    return http::failure(500, orders.error().text());
-  }
-  return http::envelope(200, 200, "Success", true, *orders);
+  return http::answer(run_listing(orders, listing_query(req, Paging::defaults)));
 }
 
 Response OrderController::GetOrderSummary(const Request&) {
@@ -107,7 +75,7 @@ Response OrderController::GetOrderDetails(const Request& req) {
   if (!id.ok) {
     return http::envelope(400, 400, "invalid orderheaderid", false, json::empty_list());
   }
-  auto items = orderService.GetOrderDetails(id.value);
+  auto items = orders.GetOrderDetails(id.value);
   if (!items) {
     return http::envelope(500, 500, "Failed to fetch order details", false, json::empty_list());
   }
@@ -130,7 +98,7 @@ Response OrderController::UpdateOrder(const Request& req) {
   if (!req.parse_body(order)) {
     return http::invalid_body();
   }
-  if (!orderService.UpdateOrder(order)) {
+  if (!orders.UpdateOrder(order)) {
     return http::failure(500, "Error updating order");
   }
   return http::envelope(202, 202, "Success", true);
@@ -161,7 +129,7 @@ Response OrderController::CreateOrderv3(const Request& req) {
   if (platform::is_blank(order.Deliverytime)) {
     order.Deliverytime = now;
   }
-  auto stored = orderService.CreateOrder(std::move(order));
+  auto stored = orders.CreateOrder(std::move(order));
   if (!stored) {
     platform::log::line("CreateOrder service error: " + stored.error().text());
     return http::failure(500, stored.error().text());
@@ -175,18 +143,18 @@ Response OrderController::GetSalesSummary(const Request&) {
 
 Response OrderController::GetCustomerOrders(const Request& req) {
   http::Page page = http::page_or_default(req);
-  auto orders = orderService.GetCustomerOrdersv3(
+  auto history = orders.GetCustomerOrdersv3(
       req.query("customerid"), req.query("tenantid"), req.query("moduleid"), req.query("fromdate"),
       req.query("todate"), req.query("orderstatus"), req.query("keyword"), page.pagesize, page.offset());
-  if (!orders) {
-    platform::log::line("GetCustomerOrders error: " + orders.error().text());
+  if (!history) {
+    platform::log::line("GetCustomerOrders error: " + history.error().text());
     return http::json(500, json::Object{{"code", 500},
-                                        {"error", orders.error().text()},
+                                        {"error", history.error().text()},
                                         {"message", "Failed to fetch customer orders"},
                                         {"status", false}});
   }
   return http::json(200, json::Object{{"code", 200},
-                                      {"data", *orders},
+                                      {"data", *history},
                                       {"message", "Customer orders fetched successfully"},
                                       {"status", true}});
 }

@@ -1,8 +1,6 @@
 #pragma once
-#include <memory>
-
 #include "platform/http.hpp"
-#include "services/orderService.hpp"
+#include "repositories/orderRepository.hpp"
 
 namespace app {
 
@@ -11,7 +9,7 @@ class OrderController {
   using Request = platform::http::Request;
   using Response = platform::http::Response;
 
-  explicit OrderController(OrderService& service) : orderService(service) {}
+  explicit OrderController(OrderRepository& orders) : orders(orders) {}
 
   Response GetOrders(const Request& req);
   Response GetOrderSummary(const Request& req);
@@ -26,9 +24,7 @@ class OrderController {
   Response GetCustomerOrders(const Request& req);
 
  private:
-  OrderService& orderService;
+  OrderRepository& orders;
 };
-
-std::unique_ptr<OrderController> NewOrderController(OrderService& service);
 
 }  // namespace app

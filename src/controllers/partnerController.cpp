@@ -5,10 +5,6 @@ namespace app {
 using platform::http::Request;
 using platform::http::Response;
 
-std::unique_ptr<PartnerController> NewPartnerController(PartnerService& service) {
-  return std::make_unique<PartnerController>(service);
-}
-
 Response PartnerController::GetActiveRiders(const Request&) {
   return platform::http::not_implemented();
 }

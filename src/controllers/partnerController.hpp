@@ -1,8 +1,6 @@
 #pragma once
-#include <memory>
-
 #include "platform/http.hpp"
-#include "services/partnerService.hpp"
+#include "repositories/partnerRepository.hpp"
 
 namespace app {
 
@@ -11,7 +9,7 @@ class PartnerController {
   using Request = platform::http::Request;
   using Response = platform::http::Response;
 
-  explicit PartnerController(PartnerService& service) : partnerService(service) {}
+  explicit PartnerController(PartnerRepository& partners) : partners(partners) {}
 
   Response GetActiveRiders(const Request& req);
   Response GetPartners(const Request& req);
@@ -22,9 +20,7 @@ class PartnerController {
   Response GetRiderInfo(const Request& req);
 
  private:
-  [[maybe_unused]] PartnerService& partnerService;
+  [[maybe_unused]] PartnerRepository& partners;
 };
-
-std::unique_ptr<PartnerController> NewPartnerController(PartnerService& service);
 
 }  // namespace app

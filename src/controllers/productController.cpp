@@ -5,10 +5,6 @@ namespace app {
 using platform::http::Request;
 using platform::http::Response;
 
-std::unique_ptr<ProductController> NewProductController(ProductService& service) {
-  return std::make_unique<ProductController>(service);
-}
-
 Response ProductController::GetProductSubCategory(const Request&) {
   return platform::http::not_implemented();
 }

@@ -1,8 +1,6 @@
 #pragma once
-#include <memory>
-
 #include "platform/http.hpp"
-#include "services/productService.hpp"
+#include "repositories/productRepository.hpp"
 
 namespace app {
 
@@ -11,7 +9,7 @@ class ProductController {
   using Request = platform::http::Request;
   using Response = platform::http::Response;
 
-  explicit ProductController(ProductService& service) : productService(service) {}
+  explicit ProductController(ProductRepository& products) : products(products) {}
 
   Response GetProductSubCategory(const Request& req);
   Response GetProductCount(const Request& req);
@@ -34,9 +32,7 @@ class ProductController {
   Response GetProductsBySubcategory(const Request& req);
 
  private:
-  [[maybe_unused]] ProductService& productService;
+  [[maybe_unused]] ProductRepository& products;
 };
-
-std::unique_ptr<ProductController> NewProductController(ProductService& service);
 
 }  // namespace app

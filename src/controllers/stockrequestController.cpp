@@ -5,10 +5,6 @@ namespace app {
 using platform::http::Request;
 using platform::http::Response;
 
-std::unique_ptr<StockRequestController> NewStockRequestController(StockRequestService& service) {
-  return std::make_unique<StockRequestController>(service);
-}
-
 Response StockRequestController::CreateStockRequest(const Request&) {
   return platform::http::not_implemented();
 }

@@ -1,8 +1,6 @@
 #pragma once
-#include <memory>
-
 #include "platform/http.hpp"
-#include "services/stockrequestService.hpp"
+#include "repositories/stockrequestRepository.hpp"
 
 namespace app {
 
@@ -11,16 +9,14 @@ class StockRequestController {
   using Request = platform::http::Request;
   using Response = platform::http::Response;
 
-  explicit StockRequestController(StockRequestService& service) : stockRequestService(service) {}
+  explicit StockRequestController(StockRequestRepository& stockrequests) : stockrequests(stockrequests) {}
 
   Response CreateStockRequest(const Request& req);
   Response GetStockRequests(const Request& req);
   Response UpdateStockRequest(const Request& req);
 
  private:
-  [[maybe_unused]] StockRequestService& stockRequestService;
+  [[maybe_unused]] StockRequestRepository& stockrequests;
 };
-
-std::unique_ptr<StockRequestController> NewStockRequestController(StockRequestService& service);
 
 }  // namespace app

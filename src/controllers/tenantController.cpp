@@ -5,10 +5,6 @@ namespace app {
 using platform::http::Request;
 using platform::http::Response;
 
-std::unique_ptr<TenantController> NewTenantController(TenantService& service) {
-  return std::make_unique<TenantController>(service);
-}
-
 Response TenantController::SearchTenant(const Request&) {
   return platform::http::not_implemented();
 }

@@ -1,8 +1,6 @@
 #pragma once
-#include <memory>
-
 #include "platform/http.hpp"
-#include "services/tenantService.hpp"
+#include "repositories/tenantRepository.hpp"
 
 namespace app {
 
@@ -11,7 +9,7 @@ class TenantController {
   using Request = platform::http::Request;
   using Response = platform::http::Response;
 
-  explicit TenantController(TenantService& service) : tenantService(service) {}
+  explicit TenantController(TenantRepository& tenants) : tenants(tenants) {}
 
   Response SearchTenant(const Request& req);
   Response GetTenantByKeyword(const Request& req);
@@ -32,9 +30,7 @@ class TenantController {
   Response GetTenantInfo(const Request& req);
 
  private:
-  [[maybe_unused]] TenantService& tenantService;
+  [[maybe_unused]] TenantRepository& tenants;
 };
-
-std::unique_ptr<TenantController> NewTenantController(TenantService& service);
 
 }  // namespace app

@@ -7,20 +7,13 @@ using platform::http::failure;
 using platform::http::Request;
 using platform::http::Response;
 
-std::unique_ptr<UserController> NewUserController(UserService& service) {
-  return std::make_unique<UserController>(service);
-}
-
 Response UserController::GetAllUsers(const Request& req) {
   auto number = [&](std::string_view name, std::string_view fallback) {
     return platform::parse_int64(req.query_or(name, fallback)).value;
   };
-  auto users = userService.GetAllUsers(number("roleid", "0"), number("tenantid", "0"), number("pageno", "1"),
-                                       number("pagesize", "10"), req.query("keyword"));
-  if (!users) {
-    return failure(500, users.error().text());
-  }
-  return envelope(200, 200, "Success", true, *users);
+  return platform::http::answer(users.GetAllUsers(number("roleid", "0"), number("tenantid", "0"),
+                                                  number("pageno", "1"), number("pagesize", "10"),
+                                                  req.query("keyword")));
 }
 
 Response UserController::GetUserInfo(const Request& req) {
@@ -28,11 +21,7 @@ Response UserController::GetUserInfo(const Request& req) {
   if (!userid.ok || userid.value <= 0) {
     return failure(400, "Invalid userid");
   }
-  auto user = userService.GetUserByID(userid.value);
-  if (!user) {
-    return failure(500, user.error().text());
-  }
-  return envelope(200, 200, "Success", true, *user);
+  return platform::http::answer(users.GetUserByID(userid.value));
 }
 
 Response UserController::AppLogin(const Request& req) {
@@ -84,7 +73,7 @@ Response UserController::DeleteUser(const Request& req) {
   if (!userid.ok) {
     return failure(400, "Invalid user ID");
   }
-  if (auto deleted = userService.DeleteUser(userid.value); !deleted) {
+  if (auto deleted = users.DeleteUser(userid.value); !deleted) {
     return failure(500, deleted.error().text());
   }
   return envelope(200, 200, "User successfully deleted", true);

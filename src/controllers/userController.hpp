@@ -1,6 +1,4 @@
 #pragma once
-#include <memory>
-
 #include "platform/http.hpp"
 #include "services/userService.hpp"
 
@@ -11,7 +9,7 @@ class UserController {
   using Request = platform::http::Request;
   using Response = platform::http::Response;
 
-  explicit UserController(UserService& service) : userService(service) {}
+  UserController(UserService& userService, UserRepository& users) : userService(userService), users(users) {}
 
   Response GetAllUsers(const Request& req);
   Response GetUserInfo(const Request& req);
@@ -24,8 +22,7 @@ class UserController {
 
  private:
   UserService& userService;
+  UserRepository& users;
 };
-
-std::unique_ptr<UserController> NewUserController(UserService& service);
 
 }  // namespace app

@@ -5,10 +5,6 @@ namespace app {
 using platform::http::Request;
 using platform::http::Response;
 
-std::unique_ptr<UtilsController> NewUtilsController(UtilsService& service) {
-  return std::make_unique<UtilsController>(service);
-}
-
 Response UtilsController::GetAppTypes(const Request&) {
   return platform::http::not_implemented();
 }

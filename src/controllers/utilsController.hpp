@@ -1,8 +1,6 @@
 #pragma once
-#include <memory>
-
 #include "platform/http.hpp"
-#include "services/utilsService.hpp"
+#include "repositories/utilsRepository.hpp"
 
 namespace app {
 
@@ -11,7 +9,7 @@ class UtilsController {
   using Request = platform::http::Request;
   using Response = platform::http::Response;
 
-  explicit UtilsController(UtilsService& service) : utilsService(service) {}
+  explicit UtilsController(UtilsRepository& utils) : utils(utils) {}
 
   Response GetAppTypes(const Request& req);
   Response GetSubcategories(const Request& req);
@@ -21,9 +19,7 @@ class UtilsController {
   Response GetAppConfig(const Request& req);
 
  private:
-  [[maybe_unused]] UtilsService& utilsService;
+  [[maybe_unused]] UtilsRepository& utils;
 };
-
-std::unique_ptr<UtilsController> NewUtilsController(UtilsService& service);
 
 }  // namespace app

@@ -1,6 +1,7 @@
 #pragma once
-// The object graph: for each domain a repository over the shared handle, a service over the
-// repository and a controller over the service. Built once at start-up, never changed after.
+// The object graph: for each domain a repository over the shared handle and a controller over
+// it, with a service in between where the domain has rules of its own (users). Built once at
+// start-up, never changed after, shared by every request.
 #include <memory>
 
 #include "controllers/customerController.hpp"
@@ -13,25 +14,39 @@
 #include "controllers/userController.hpp"
 #include "controllers/utilsController.hpp"
 #include "platform/db.hpp"
+#include "services/userService.hpp"
 
 namespace app {
 
+// Members are built in declaration order: repositories, then services, then controllers.
 struct Facade {
-  std::unique_ptr<app::UserController> UserController;
-  std::unique_ptr<app::ProductController> ProductController;
-  std::unique_ptr<app::OrderController> OrderController;
-  std::unique_ptr<app::DeliveriesController> DeliveriesController;
-  std::unique_ptr<app::UtilsController> UtilsController;
-  std::unique_ptr<app::TenantController> TenantController;
-  std::unique_ptr<app::PartnerController> PartnerController;
-  std::unique_ptr<app::CustomerController> CustomerController;
-  std::unique_ptr<app::StockRequestController> StockRequestController;
+  explicit Facade(platform::db::Db& db);
+  Facade(const Facade&) = delete;
+  Facade& operator=(const Facade&) = delete;
 
-  // Owns the repositories and services the controllers refer to.
-  struct Parts;
-  std::shared_ptr<Parts> parts;
+  UserRepository userRepository;
+  ProductRepository productRepository;
+  OrderRepository orderRepository;
+  DeliveriesRepository deliveriesRepository;
+  UtilsRepository utilsRepository;
+  TenantRepository tenantRepository;
+  PartnerRepository partnerRepository;
+  CustomerRepository customerRepository;
+  StockRequestRepository stockRequestRepository;
+
+  UserService userService;
+
+  app::UserController UserController;
+  app::ProductController ProductController;
+  app::OrderController OrderController;
+  app::DeliveriesController DeliveriesController;
+  app::UtilsController UtilsController;
+  app::TenantController TenantController;
+  app::PartnerController PartnerController;
+  app::CustomerController CustomerController;
+  app::StockRequestController StockRequestController;
 };
 
-Facade NewFacade(platform::db::Db& db);
+std::unique_ptr<Facade> NewFacade(platform::db::Db& db);
 
 }  // namespace app

@@ -95,6 +95,24 @@ class Query {
     return *this;
   }
 
+  // Optional filters of a listing: each appends its fragment only when its value is given.
+  // A condition with one "?" when the text is not empty.
+  Query& add_if(std::string_view fragment, const std::string& value) {
+    return value.empty() ? *this : add(fragment, value);
+  }
+  // A condition with one "?" when the id is not zero.
+  Query& add_if(std::string_view fragment, int64_t id) { return id == 0 ? *this : add(fragment, id); }
+  // A condition with two "?" (from, to) when both ends are given.
+  Query& add_range(std::string_view fragment, const std::string& from, const std::string& to) {
+    return from.empty() || to.empty() ? *this : add(fragment, from, to);
+  }
+  // A condition whose every "?" takes "%keyword%", when a keyword is given.
+  Query& add_keyword(std::string_view fragment, const std::string& keyword) {
+    return keyword.empty() ? *this : add_each(fragment, "%" + keyword + "%");
+  }
+  // " LIMIT ? OFFSET ?".
+  Query& add_page(int64_t limit, int64_t offset) { return add(" LIMIT ? OFFSET ?", limit, offset); }
+
   // Appends another query's text and values (shared conditions under several heads).
   Query& add(const Query& other) {
     sql_ += other.sql_;

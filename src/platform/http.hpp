@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/error.hpp"
 #include "platform/json.hpp"
 #include "platform/numbers.hpp"
 #include "platform/record.hpp"
@@ -73,6 +74,16 @@ Response failure(int code, std::string_view message);
 Response invalid_body();
 // 501 for a route whose handler is not built yet.
 Response not_implemented();
+
+// The answer of a read: 500 with the error's text when it failed, else the envelope
+// {"code":200,"details":value,"message":"Success","status":true}.
+template <class T>
+Response answer(const Result<T>& result) {
+  if (!result) {
+    return failure(500, result.error().text());
+  }
+  return envelope(200, 200, "Success", true, *result);
+}
 
 // Paging of a listing: page number from 1, rows per page, and the row offset
 // pagesize * (pageno - 1) computed with two's-complement wrap-around.

@@ -1,15 +1,14 @@
 #pragma once
-#include <memory>
-
 #include "platform/db.hpp"
 
 namespace app {
 
 class CustomerRepository {
  public:
-  virtual ~CustomerRepository() = default;
-};
+  explicit CustomerRepository(platform::db::Db& db) : db(db) {}
 
-std::unique_ptr<CustomerRepository> NewCustomerRepository(platform::db::Db& db);
+ private:
+  [[maybe_unused]] platform::db::Db& db;
+};
 
 }  // namespace app

@@ -62,28 +62,11 @@ constexpr std::string_view kKeywordSixText =
     " AND (a.pickupcustomer LIKE ? OR b.tenantname LIKE ? OR a.deliverycustomer LIKE ?"
     " OR a.pickupcontactno LIKE ? OR a.deliverycontactno LIKE ? OR a.orderid::text LIKE ?)";
 
-// Filters the delivery listings share.
-void status(Query& s, const DeliveryQuery& q) {
-  if (!q.Status.empty()) {
-    s.add(" AND a.orderstatus = ?", q.Status);
-  }
-}
-// Both dates or none.
-void dates(Query& s, const DeliveryQuery& q, std::string_view condition) {
-  if (!q.Fromdate.empty() && !q.ToDate.empty()) {
-    s.add(condition, q.Fromdate, q.ToDate);
-  }
-}
-void keyword(Query& s, const DeliveryQuery& q, std::string_view group) {
-  if (!q.Keyword.empty()) {
-    s.add_each(group, "%" + q.Keyword + "%");
-  }
-}
 // Newest first, then a page when `paged`.
 void newest_first(Query& s, const DeliveryQuery& q, bool paged) {
   s.add(" ORDER BY a.deliveryid DESC");
   if (paged) {
-    s.add(" LIMIT ? OFFSET ?", q.Pagesize, platform::http::Page{q.Pageno, q.Pagesize}.offset());
+    s.add_page(q.Pagesize, q.offset());
   }
 }
 
@@ -101,241 +84,223 @@ Columns non_empty(std::initializer_list<std::pair<std::string_view, const std::s
   return out;
 }
 
-class deliveriesRepository final : public DeliveriesRepository {
- public:
-  explicit deliveriesRepository(platform::db::Db& db) : db(db) {}
-
-  Status CreateDeliveries(std::vector<Deliveries>& deliveries) override {
-    return db.transaction([&](Tx& tx) -> Status {
-      for (Deliveries& d : deliveries) {
-        if (auto id = tx.insert(d); !id) {
-          return id.error();
-        }
-        Deliveryqueues queue;
-        platform::copy_fields(d, queue);
-        if (auto q = tx.insert(queue); !q) {
-          return q.error();
-        }
-        Columns order = non_empty({{"orderstatus", &d.Orderstatus}, {"pending", &d.Deliverydate}});
-        if (!order.empty()) {
-          if (auto o = tx.update("orders", order, "orderheaderid=?", d.Orderheaderid); !o) {
-            return o.error();
-          }
-        }
-      }
-      return Status{};
-    });
+// The order follows the delivery: its status word and the time of that status.
+platform::Status move_order(Tx& tx, int64_t orderheaderid, const char* status, std::string_view time_column,
+                            const std::string& time) {
+  Columns cols{{"orderstatus", Arg(status)}};
+  if (!time.empty()) {
+    cols.emplace_back(std::string(time_column), Arg(time));
   }
-
-  Status UpdateDelivery(UpdateDeliveryStatus u) override {
-    return db.transaction([&](Tx& tx) -> Status {
-      if (auto r = tx.update_nonzero(u, "deliveryid = ?", u.Deliveryid); !r) {
-        return r.error();
-      }
-      if (u.Orderstatus == "pending") {
-        return move_order(tx, u.Orderheaderid, "pending", "pending", u.Assigntime);
-      }
-      if (u.Orderstatus == "cancelled") {
-        return move_order(tx, u.Orderheaderid, "cancelled", "cancelled", u.Canceltime);
-      }
-      if (u.Orderstatus == "picked") {
-        if (u.Pickuplocationid != 0 && u.Deliverytype != "B") {
-          return correct_location(tx, u.Pickuplocationid, u, u.Riderslat, u.Riderslon);
-        }
-        return Status{};
-      }
-      if (u.Orderstatus == "delivered") {
-        if (Status s = move_order(tx, u.Orderheaderid, "delivered", "delivered", u.Deliverytime); !s) {
-          return s;
-        }
-        if (u.Deliverylocationid != 0 && u.Deliverytype != "B") {
-          return correct_location(tx, u.Deliverylocationid, u, u.Deliverylat, u.Deliverylong);
-        }
-      }
-      return Status{};
-    });
+  if (auto r = tx.update("orders", cols, "orderheaderid = ?", orderheaderid); !r) {
+    return r.error();
   }
+  return Status{};
+}
 
-  DeliveryList GetTenantLocationDeliveries(const DeliveryQuery& q) override {
-    Query s;
-    s.add(kFullRow)
-        .add(", c.contactno AS ridercontact, d.customertoken")
-        .add(kFullRowJoins)
-        .add(kCustomerJoin);
-    s.add(" WHERE a.tenantid = ? AND a.locationid = ?", q.Tenantid, q.Locationid);
-    dates(s, q, kDateCall);
-    status(s, q);
-    keyword(s, q, kKeywordSix);
-    newest_first(s, q, q.Pagesize != 0);
-    platform::log::line("Tenant+Location Query: " + s.sql());
-    platform::log::line("Params: " + s.shown());
-    return read(s);
-  }
-
-  DeliveryList GetTenantDeliveries(const DeliveryQuery& q) override {
-    platform::log::console("🔍 Fetching Tenant Deliveries");
-    Query s;
-    s.add(kFullRow).add(", c.contactno AS ridercontact").add(kFullRowJoins);
-    s.add(" WHERE a.tenantid = ?", q.Tenantid);
-    status(s, q);
-    dates(s, q, kDateCast);
-    keyword(s, q, kKeywordFive);
-    newest_first(s, q, q.Pagesize != 0);
-    platform::log::console("Final query: " + s.sql());
-    platform::log::console("Params: " + s.shown());
-    return read(s);
-  }
-
-  DeliveryList GetPartnerDeliveries(const DeliveryQuery& q) override {
-    platform::log::console("🔍 Fetching Partner Deliveries");
-    Query s;
-    s.add(kWideRow).add(" WHERE a.partnerid = ?", q.Partnerid).add(kAnyAreaConfig);
-    status(s, q);
-    dates(s, q, kDateCast);
-    newest_first(s, q, q.Pagesize > 0);
-    platform::log::line("Final Partner Query: " + s.sql() + " Params: " + s.shown());
-    return read(s);
-  }
-
-  DeliveryList GetCustomerDeliveries(const DeliveryQuery& q) override {
-    platform::log::console("🔍 Fetching Customer Deliveries");
-    Query s;
-    s.add(kWideRow).add(" WHERE a.customerid = ?", q.Customerid).add(kAnyAreaConfig);
-    if (q.Partnerid != 0) {
-      s.add(" AND a.partnerid = ?", q.Partnerid);
-    }
-    status(s, q);
-    dates(s, q, kDateCast);
-    keyword(s, q, kKeywordFive);
-    newest_first(s, q, q.Pagesize != 0);
-    platform::log::console("Final query: " + s.sql());
-    platform::log::console("Params: " + s.shown());
-    return read(s);
-  }
-
-  DeliveryList GetAdminDeliveries(const DeliveryQuery& q) override {
-    platform::log::console("Admin Deliveries");
-    Query s;
-    s.add(kFullRow).add(kFullRowJoins).add(" WHERE a.applocationid = ?", q.Applocationid);
-    status(s, q);
-    dates(s, q, kDateCast);
-    keyword(s, q, kKeywordSix);
-    newest_first(s, q, q.Pagesize > 0);
-    platform::log::line("AdminDeliveries query: " + s.sql());
-    platform::log::line("Params: " + s.shown());
-    return read(s);
-  }
-
-  // A rider's deliveries: by status, or the active work (accepted, arrived, picked) when no
-  // status is given; always within the date range.
-  DeliveryList GetUserDeliveries(const DeliveryQuery& q) override {
-    bool paged = q.Pagesize != 0;
-    platform::log::console(paged ? "Rider Deliveriesv2" : "Rider Deliveriesv1");
-    Query s;
-    s.add(kWideRow).add(" WHERE a.userid = ?", q.UserID).add(kAnyAreaConfig);
-    if (!q.Status.empty()) {
-      s.add(" AND a.orderstatus = ?", q.Status);
-    } else {
-      s.add(" AND a.orderstatus in ('accepted','arrived','picked')");
-    }
-    s.add(kDateCast, q.Fromdate, q.ToDate);
-    if (!q.Status.empty() && !paged) {
-      s.add(" ORDER BY a.deliveryid ASC");
-    } else {
-      newest_first(s, q, paged);
-    }
-    return read(s);
-  }
-
-  DeliveryList GetAppUserDeliveries(const DeliveryQuery& q) override {
-    platform::log::console("Appsuser Deliveries -new");
-    Query s;
-    s.add(kWideRow).add(kActiveAreaConfigOf, q.Appuserid);
-    status(s, q);
-    dates(s, q, kDateCast);
-    keyword(s, q, kKeywordSixText);
-    newest_first(s, q, q.Pagesize != 0);
-    platform::log::line("Final Query: " + s.sql());
-    return read(s);
-  }
-
-  DeliveryList GetDeliveries(const DeliveryQuery& q) override {
-    Query s;
-    s.add(kFullRow)
-        .add(", c.contactno AS ridercontact, d.customertoken")
-        .add(kFullRowJoins)
-        .add(kCustomerJoin);
-    s.add(" WHERE 1=1");
-    dates(s, q, kDateCast);
-    status(s, q);
-    keyword(s, q, kKeywordSix);
-    newest_first(s, q, q.Pagesize != 0);
-    platform::log::line("Final query: " + s.sql());
-    platform::log::line("With params: " + s.shown());
-    return read(s);
-  }
-
-  platform::Result<std::vector<Deliveryinfo>> GetDeliveryQueues(int64_t userid, const std::string& fromdate,
-                                                                const std::string& todate) override {
-    Query s;
-    s.add(kWideRow).add(" WHERE a.orderstatus='pending' AND a.userid = ?", userid).add(kAnyAreaConfig);
-    if (!fromdate.empty() && !todate.empty()) {
-      s.add(kDateCall, fromdate, todate);
-    } else {
-      s.add(" AND DATE(a.deliverydate) = CURRENT_DATE");
-    }
-    s.add(" ORDER BY a.deliveryid ASC");
-    return db.list<Deliveryinfo>(s);
-  }
-
- private:
-  // The order follows the delivery: its status word and the time of that status.
-  static Status move_order(Tx& tx, int64_t orderheaderid, const char* status, std::string_view time_column,
-                           const std::string& time) {
-    Columns cols{{"orderstatus", Arg(status)}};
-    if (!time.empty()) {
-      cols.emplace_back(std::string(time_column), Arg(time));
-    }
-    if (auto r = tx.update("orders", cols, "orderheaderid = ?", orderheaderid); !r) {
-      return r.error();
-    }
+// A customer location takes the position the rider reported and the address sent with it;
+// empty values leave the stored ones.
+platform::Status correct_location(Tx& tx, int64_t locationid, const UpdateDeliveryStatus& u,
+                                  const std::string& latitude, const std::string& longitude) {
+  Columns cols = non_empty({{"address", &u.Address},
+                            {"suburb", &u.Suburb},
+                            {"city", &u.City},
+                            {"state", &u.State},
+                            {"postcode", &u.Postcode},
+                            {"latitude", &latitude},
+                            {"longitude", &longitude}});
+  if (cols.empty()) {
     return Status{};
   }
-
-  // A customer location takes the position the rider reported and the address sent with it;
-  // empty values leave the stored ones.
-  static Status correct_location(Tx& tx, int64_t locationid, const UpdateDeliveryStatus& u,
-                                 const std::string& latitude, const std::string& longitude) {
-    Columns cols = non_empty({{"address", &u.Address},
-                              {"suburb", &u.Suburb},
-                              {"city", &u.City},
-                              {"state", &u.State},
-                              {"postcode", &u.Postcode},
-                              {"latitude", &latitude},
-                              {"longitude", &longitude}});
-    if (cols.empty()) {
-      return Status{};
-    }
-    if (auto r = tx.update("customerlocations", cols, "locationid = ?", locationid); !r) {
-      return r.error();
-    }
-    return Status{};
+  if (auto r = tx.update("customerlocations", cols, "locationid = ?", locationid); !r) {
+    return r.error();
   }
+  return Status{};
+}
 
-  // A listing never fails: no rows and a failed statement both give an absent list (the
-  // database layer logs the failure).
-  DeliveryList read(const Query& s) {
-    auto rows = db.raw<Deliveryinfo>(s);
-    return rows ? std::move(*rows) : std::nullopt;
-  }
-
-  platform::db::Db& db;
-};
+// A listing never fails: no rows and a failed statement both give an absent list (the
+// database layer logs the failure).
+DeliveryList read(platform::db::Db& db, const Query& s) {
+  auto rows = db.raw<Deliveryinfo>(s);
+  return rows ? std::move(*rows) : std::nullopt;
+}
 
 }  // namespace
 
-std::unique_ptr<DeliveriesRepository> NewDeliveriesRepository(platform::db::Db& db) {
-  return std::make_unique<deliveriesRepository>(db);
+DeliveriesRepository::DeliveriesRepository(platform::db::Db& db) : db(db) {}
+
+platform::Status DeliveriesRepository::CreateDeliveries(std::vector<Deliveries>& deliveries) {
+  return db.transaction([&](Tx& tx) -> Status {
+    for (Deliveries& d : deliveries) {
+      if (auto id = tx.insert(d); !id) {
+        return id.error();
+      }
+      Deliveryqueues queue;
+      platform::copy_fields(d, queue);
+      if (auto q = tx.insert(queue); !q) {
+        return q.error();
+      }
+      Columns order = non_empty({{"orderstatus", &d.Orderstatus}, {"pending", &d.Deliverydate}});
+      if (!order.empty()) {
+        if (auto o = tx.update("orders", order, "orderheaderid=?", d.Orderheaderid); !o) {
+          return o.error();
+        }
+      }
+    }
+    return Status{};
+  });
+}
+
+platform::Status DeliveriesRepository::UpdateDelivery(UpdateDeliveryStatus u) {
+  return db.transaction([&](Tx& tx) -> Status {
+    if (auto r = tx.update_nonzero(u, "deliveryid = ?", u.Deliveryid); !r) {
+      return r.error();
+    }
+    if (u.Orderstatus == "pending") {
+      return move_order(tx, u.Orderheaderid, "pending", "pending", u.Assigntime);
+    }
+    if (u.Orderstatus == "cancelled") {
+      return move_order(tx, u.Orderheaderid, "cancelled", "cancelled", u.Canceltime);
+    }
+    if (u.Orderstatus == "picked") {
+      if (u.Pickuplocationid != 0 && u.Deliverytype != "B") {
+        return correct_location(tx, u.Pickuplocationid, u, u.Riderslat, u.Riderslon);
+      }
+      return Status{};
+    }
+    if (u.Orderstatus == "delivered") {
+      if (Status s = move_order(tx, u.Orderheaderid, "delivered", "delivered", u.Deliverytime); !s) {
+        return s;
+      }
+      if (u.Deliverylocationid != 0 && u.Deliverytype != "B") {
+        return correct_location(tx, u.Deliverylocationid, u, u.Deliverylat, u.Deliverylong);
+      }
+    }
+    return Status{};
+  });
+}
+
+DeliveryList DeliveriesRepository::GetTenantLocationDeliveries(const DeliveryQuery& q) {
+  Query s;
+  s.add(kFullRow).add(", c.contactno AS ridercontact, d.customertoken").add(kFullRowJoins).add(kCustomerJoin);
+  s.add(" WHERE a.tenantid = ? AND a.locationid = ?", q.Tenantid, q.Locationid);
+  s.add_range(kDateCall, q.Fromdate, q.ToDate);
+  s.add_if(" AND a.orderstatus = ?", q.Status);
+  s.add_keyword(kKeywordSix, q.Keyword);
+  newest_first(s, q, q.Pagesize != 0);
+  platform::log::line("Tenant+Location Query: " + s.sql());
+  platform::log::line("Params: " + s.shown());
+  return read(db, s);
+}
+
+DeliveryList DeliveriesRepository::GetTenantDeliveries(const DeliveryQuery& q) {
+  platform::log::console("🔍 Fetching Tenant Deliveries");
+  Query s;
+  s.add(kFullRow).add(", c.contactno AS ridercontact").add(kFullRowJoins);
+  s.add(" WHERE a.tenantid = ?", q.Tenantid);
+  s.add_if(" AND a.orderstatus = ?", q.Status);
+  s.add_range(kDateCast, q.Fromdate, q.ToDate);
+  s.add_keyword(kKeywordFive, q.Keyword);
+  newest_first(s, q, q.Pagesize != 0);
+  platform::log::console("Final query: " + s.sql());
+  platform::log::console("Params: " + s.shown());
+  return read(db, s);
+}
+
+DeliveryList DeliveriesRepository::GetPartnerDeliveries(const DeliveryQuery& q) {
+  platform::log::console("🔍 Fetching Partner Deliveries");
+  Query s;
+  s.add(kWideRow).add(" WHERE a.partnerid = ?", q.Partnerid).add(kAnyAreaConfig);
+  s.add_if(" AND a.orderstatus = ?", q.Status);
+  s.add_range(kDateCast, q.Fromdate, q.ToDate);
+  newest_first(s, q, q.Pagesize > 0);
+  platform::log::line("Final Partner Query: " + s.sql() + " Params: " + s.shown());
+  return read(db, s);
+}
+
+DeliveryList DeliveriesRepository::GetCustomerDeliveries(const DeliveryQuery& q) {
+  platform::log::console("🔍 Fetching Customer Deliveries");
+  Query s;
+  s.add(kWideRow).add(" WHERE a.customerid = ?", q.Customerid).add(kAnyAreaConfig);
+  if (q.Partnerid != 0) {
+    s.add(" AND a.partnerid = ?", q.Partnerid);
+  }
+  s.add_if(" AND a.orderstatus = ?", q.Status);
+  s.add_range(kDateCast, q.Fromdate, q.ToDate);
+  s.add_keyword(kKeywordFive, q.Keyword);
+  newest_first(s, q, q.Pagesize != 0);
+  platform::log::console("Final query: " + s.sql());
+  platform::log::console("Params: " + s.shown());
+  return read(db, s);
+}
+
+DeliveryList DeliveriesRepository::GetAdminDeliveries(const DeliveryQuery& q) {
+  platform::log::console("Admin Deliveries");
+  Query s;
+  s.add(kFullRow).add(kFullRowJoins).add(" WHERE a.applocationid = ?", q.Applocationid);
+  s.add_if(" AND a.orderstatus = ?", q.Status);
+  s.add_range(kDateCast, q.Fromdate, q.ToDate);
+  s.add_keyword(kKeywordSix, q.Keyword);
+  newest_first(s, q, q.Pagesize > 0);
+  platform::log::line("AdminDeliveries query: " + s.sql());
+  platform::log::line("Params: " + s.shown());
+  return read(db, s);
+}
+
+DeliveryList DeliveriesRepository::GetUserDeliveries(const DeliveryQuery& q) {
+  bool paged = q.Pagesize != 0;
+  platform::log::console(paged ? "Rider Deliveriesv2" : "Rider Deliveriesv1");
+  Query s;
+  s.add(kWideRow).add(" WHERE a.userid = ?", q.UserID).add(kAnyAreaConfig);
+  if (!q.Status.empty()) {
+    s.add(" AND a.orderstatus = ?", q.Status);
+  } else {
+    s.add(" AND a.orderstatus in ('accepted','arrived','picked')");
+  }
+  s.add(kDateCast, q.Fromdate, q.ToDate);
+  if (!q.Status.empty() && !paged) {
+    s.add(" ORDER BY a.deliveryid ASC");
+  } else {
+    newest_first(s, q, paged);
+  }
+  return read(db, s);
+}
+
+DeliveryList DeliveriesRepository::GetAppUserDeliveries(const DeliveryQuery& q) {
+  platform::log::console("Appsuser Deliveries -new");
+  Query s;
+  s.add(kWideRow).add(kActiveAreaConfigOf, q.Appuserid);
+  s.add_if(" AND a.orderstatus = ?", q.Status);
+  s.add_range(kDateCast, q.Fromdate, q.ToDate);
+  s.add_keyword(kKeywordSixText, q.Keyword);
+  newest_first(s, q, q.Pagesize != 0);
+  platform::log::line("Final Query: " + s.sql());
+  return read(db, s);
+}
+
+DeliveryList DeliveriesRepository::GetDeliveries(const DeliveryQuery& q) {
+  Query s;
+  s.add(kFullRow).add(", c.contactno AS ridercontact, d.customertoken").add(kFullRowJoins).add(kCustomerJoin);
+  s.add(" WHERE 1=1");
+  s.add_range(kDateCast, q.Fromdate, q.ToDate);
+  s.add_if(" AND a.orderstatus = ?", q.Status);
+  s.add_keyword(kKeywordSix, q.Keyword);
+  newest_first(s, q, q.Pagesize != 0);
+  platform::log::line("Final query: " + s.sql());
+  platform::log::line("With params: " + s.shown());
+  return read(db, s);
+}
+
+platform::Result<std::vector<Deliveryinfo>> DeliveriesRepository::GetDeliveryQueues(
+    int64_t userid, const std::string& fromdate, const std::string& todate) {
+  Query s;
+  s.add(kWideRow).add(" WHERE a.orderstatus='pending' AND a.userid = ?", userid).add(kAnyAreaConfig);
+  if (!fromdate.empty() && !todate.empty()) {
+    s.add(kDateCall, fromdate, todate);
+  } else {
+    s.add(" AND DATE(a.deliverydate) = CURRENT_DATE");
+  }
+  s.add(" ORDER BY a.deliveryid ASC");
+  return db.list<Deliveryinfo>(s);
 }
 
 }  // namespace app

@@ -1,6 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,30 +15,32 @@ using DeliveryList = std::optional<std::vector<Deliveryinfo>>;
 
 class DeliveriesRepository {
  public:
-  virtual ~DeliveriesRepository() = default;
+  explicit DeliveriesRepository(platform::db::Db& db);
 
   // Inserts the deliveries, one queue row each, and moves each delivery's order to its status
   // and date, all in one transaction. The deliveries receive their assigned ids.
-  virtual platform::Status CreateDeliveries(std::vector<Deliveries>& deliveries) = 0;
+  platform::Status CreateDeliveries(std::vector<Deliveries>& deliveries);
   // Writes the non-zero fields of the update and its effects on the order and on the pickup or
   // drop customer location, in one transaction.
-  virtual platform::Status UpdateDelivery(UpdateDeliveryStatus update) = 0;
+  platform::Status UpdateDelivery(UpdateDeliveryStatus update);
 
-  virtual DeliveryList GetTenantLocationDeliveries(const DeliveryQuery& q) = 0;
-  virtual DeliveryList GetTenantDeliveries(const DeliveryQuery& q) = 0;
-  virtual DeliveryList GetPartnerDeliveries(const DeliveryQuery& q) = 0;
-  virtual DeliveryList GetCustomerDeliveries(const DeliveryQuery& q) = 0;
-  virtual DeliveryList GetAdminDeliveries(const DeliveryQuery& q) = 0;
-  virtual DeliveryList GetUserDeliveries(const DeliveryQuery& q) = 0;
-  virtual DeliveryList GetAppUserDeliveries(const DeliveryQuery& q) = 0;
-  virtual DeliveryList GetDeliveries(const DeliveryQuery& q) = 0;
+  DeliveryList GetTenantLocationDeliveries(const DeliveryQuery& q);
+  DeliveryList GetTenantDeliveries(const DeliveryQuery& q);
+  DeliveryList GetPartnerDeliveries(const DeliveryQuery& q);
+  DeliveryList GetCustomerDeliveries(const DeliveryQuery& q);
+  DeliveryList GetAdminDeliveries(const DeliveryQuery& q);
+  // A rider's deliveries: by status, or the active work (accepted, arrived, picked) when no
+  // status is given; always within the date range.
+  DeliveryList GetUserDeliveries(const DeliveryQuery& q);
+  DeliveryList GetAppUserDeliveries(const DeliveryQuery& q);
+  DeliveryList GetDeliveries(const DeliveryQuery& q);
 
   // A rider's deliveries waiting in status "pending", oldest first.
-  virtual platform::Result<std::vector<Deliveryinfo>> GetDeliveryQueues(int64_t userid,
-                                                                        const std::string& fromdate,
-                                                                        const std::string& todate) = 0;
-};
+  platform::Result<std::vector<Deliveryinfo>> GetDeliveryQueues(int64_t userid, const std::string& fromdate,
+                                                                const std::string& todate);
 
-std::unique_ptr<DeliveriesRepository> NewDeliveriesRepository(platform::db::Db& db);
+ private:
+  platform::db::Db& db;
+};
 
 }  // namespace app

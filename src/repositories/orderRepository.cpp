@@ -115,7 +115,7 @@ constexpr const char* kOngoing = " AND a.orderstatus IN ('pending','processing',
 constexpr const char* kKeyword =
     " AND (a.pickupcustomer LIKE ? OR b.tenantname LIKE ? OR a.deliverycustomer LIKE ? OR "
     "a.pickupcontactno LIKE ? OR a.deliverycontactno LIKE ? OR a.orderid LIKE ?)";
-constexpr const char* kNewestFirst = " ORDER BY a.orderheaderid DESC LIMIT ? OFFSET ?";
+constexpr const char* kNewestFirst = " ORDER BY a.orderheaderid DESC";
 
 constexpr const char* kHistory =
     "SELECT a.orderheaderid, a.applocationid, a.tenantid, a.locationid, a.partnerid, a.configid, "
@@ -135,13 +135,6 @@ constexpr const char* kHistoryItems =
     "SELECT a.*, p.productimage FROM orderdetails a LEFT JOIN products p ON a.productid = p.productid "
     "WHERE a.orderheaderid IN ?";
 
-// A keyword matched in any of the listing's six text columns.
-void match_keyword(Query& f, const std::string& kw) {
-  if (!kw.empty()) {
-    f.add_each(kKeyword, "%" + kw + "%");
-  }
-}
-
 // The listing's head followed by its conditions.
 Query listing(std::string_view head, const Query& conditions,
               std::source_location w = std::source_location::current()) {
@@ -150,349 +143,293 @@ Query listing(std::string_view head, const Query& conditions,
   return q;
 }
 
-int64_t offset_of(int64_t pageno, int64_t pagesize) {
-  return platform::http::Page{pageno, pagesize}.offset();
+// The tenant listings read "ongoing" as the three open statuses; any other status is a
+// condition, and an empty one too when `always` (no status then lists nothing).
+void tenant_status(Query& f, const std::string& status, bool always) {
+  if (status == "ongoing") {
+    f.add(kOngoing);
+  } else if (always || !status.empty()) {
+    f.add(" AND a.orderstatus = ?", status);
+  }
 }
 
-class orderRepository final : public OrderRepository {
- public:
-  explicit orderRepository(platform::db::Db& db) : db(db) {}
-
-  Result<Orders> CreateOrder(Orders order) override {
-    std::vector<OrderDetail> items = order.Items.value_or(std::vector<OrderDetail>{});
-    Status stored_ok = db.transaction([&](Tx& tx) -> Status {
-      auto numbering = tx.batch(
-          {Executor::make(kNumberingLock, order.Tenantid), Executor::make(kNextNumber, order.Tenantid)});
-      if (!numbering) {
-        return numbering.error();
-      }
-      const Rows& next = (*numbering)[1];
-      bool has_row = next.size() > 0;
-      order.Orderid = has_row && !next.is_null(0, 0) ? std::string(next.text(0, 0)) : std::string();
-      if (order.Orderid.empty()) {
-        order.Orderid = std::to_string(order.Tenantid) + "-1";
-      }
-      if (auto id = tx.insert(order); !id) {
-        return id.error();
-      }
-
-      // Items and their stock movements travel in one round trip, whatever their number.
-      std::string now = platform::rfc3339_local(std::chrono::system_clock::now());
-      std::vector<Statement> writes;
-      bool explicit_ids = false;
-      for (OrderDetail& item : items) {
-        item.Orderheaderid = order.Orderheaderid;
-        item.Tenantid = order.Tenantid;
-        item.Locationid = order.Locationid;
-        explicit_ids = explicit_ids || item.Orderdetailid > 0;
-        writes.push_back(Executor::insert_statement(item));
-        writes.push_back(Executor::make(kStockOut, order.Tenantid, now, order.Locationid, item.Productid,
-                                        whole_units(item.Orderqty)));
-      }
-      if (explicit_ids) {
-        writes.push_back(Executor::sequence_past_keys<OrderDetail>());
-      }
-      if (!writes.empty()) {
-        auto written = tx.batch(std::move(writes));
-        if (!written) {
-          return written.error();
-        }
-        for (size_t i = 0; i < items.size(); ++i) {
-          (*written)[2 * i].scan(0, items[i]);
-        }
-      }
-      // The number is only used once the counter has moved past it: a failed advance fails
-      // the order instead of handing the same number to the next one.
-      auto advanced = tx.exec(has_row ? kAdvanceNumber : kFirstNumberRow, order.Tenantid);
-      if (!advanced || *advanced < 1) {
-        auto err = advanced ? platform::make_error("order number counter of tenant " +
-                                                   std::to_string(order.Tenantid) + " was not advanced")
-                            : advanced.error();
-        platform::log::line("updateSeqno error: " + err.text());
-        return err;
-      }
-      return {};
-    });
-    if (!stored_ok) {
-      return stored_ok.error();
-    }
-
-    // The order is stored: from here on nothing may report it as failed, or the app would
-    // place it again.
-    auto stored = readBack(order.Orderheaderid);
-    if (!stored) {
-      stored = readBack(order.Orderheaderid);
-    }
-    if (!stored) {
-      platform::log::line("CreateOrder read-back error: " + stored.error().text());
-      for (OrderDetail& item : items) {
-        item.Productimage.clear();
-      }
-      order.Items = std::move(items);
-      return order;
-    }
-    return stored;
+platform::Result<OrderInfoList> tenant_page(platform::db::Db& db, const Query& st) {
+  auto rows = db.list<OrderInfo>(st);
+  if (!rows) {
+    return rows.error();
   }
+  return OrderInfoList(std::move(*rows));
+}
 
-  Status UpdateOrder(const Orders& order) override {
-    return db.transaction([&](Tx& tx) -> Status {
-      if (auto r = tx.update_nonzero(order, "orderheaderid = ?", order.Orderheaderid); !r) {
-        return r.error();
-      }
-      return {};
-    });
+// Status, delivery date range and keyword, each when given.
+void common_filters(Query& f, const DeliveryQuery& q) {
+  f.add_if(" AND a.orderstatus = ?", q.Status);
+  f.add_range(" AND a.deliverytime::date BETWEEN ? AND ?", q.Fromdate, q.ToDate);
+  f.add_keyword(kKeyword, q.Keyword);
+}
+
+// The stored order with its items; items that cannot be read leave `items` absent.
+platform::Result<Orders> read_back(platform::db::Db& db, int64_t orderheaderid) {
+  auto header = db.first<Orders>(kOrderById, orderheaderid);
+  if (!header) {
+    return header.error();
   }
-
-  Result<std::optional<std::vector<OrderDetails>>> GetOrderDetails(int64_t orderheaderid) override {
-    return db.raw<OrderDetails>(kOrderItemsWithTotals, orderheaderid);
+  auto items = db.list<OrderDetail>(kItemsOfOrder, orderheaderid);
+  if (items) {
+    header->Items = std::move(*items);
+  } else {
+    header->Items.reset();
   }
+  return header;
+}
 
-  Result<OrderInfoList> GetTenantLocationOrders(const DeliveryQuery& q) override {
-    Query f;
-    f.add(" WHERE a.tenantid = ? AND a.locationid = ?", q.Tenantid, q.Locationid);
-    if (q.Status == "ongoing") {
-      f.add(kOngoing);
-    } else if (!q.Status.empty()) {
-      f.add(" AND a.orderstatus = ?", q.Status);
-    }
-    f.add(" AND DATE(a.deliverytime) BETWEEN ? AND ?", q.Fromdate, q.ToDate);
-    if (q.Applocationid != 0) {
-      f.add(" AND a.applocationid = ?", q.Applocationid);
-    }
-    if (q.Configid != 0) {
-      f.add(" AND a.configid = ?", q.Configid);
-    }
-    match_keyword(f, q.Keyword);
-    f.add(kNewestFirst, q.Pagesize, offset_of(q.Pageno, q.Pagesize));
-    Query st = listing(kTenantListing, f);
-    platform::log::console("Executing Tenant+Location SQL: " + st.sql());
-    return tenantPage(st);
+// The listings that count first: a page past the end shows the first page again, and a
+// failure of either statement is not reported (the page is then absent).
+OrderInfoList counted_page(platform::db::Db& db, Query& f, const DeliveryQuery& q, bool log_error) {
+  int64_t total = 0;
+  if (auto counted = db.value<int64_t>(listing(kOtherCount, f))) {
+    total = *counted;
   }
-
-  Result<OrderInfoList> GetTenantOrders(const DeliveryQuery& q) override {
-    Query f;
-    f.add(" WHERE a.tenantid = ?", q.Tenantid);
-    if (q.Status == "ongoing") {
-      f.add(kOngoing);
-    } else {
-      f.add(" AND a.orderstatus = ?", q.Status);
-    }
-    f.add(" AND a.deliverytime::date BETWEEN ? AND ?", q.Fromdate, q.ToDate);
-    if (q.Configid != 0) {
-      f.add(" AND a.configid = ?", q.Configid);
-    }
-    match_keyword(f, q.Keyword);
-    f.add(kNewestFirst, q.Pagesize, offset_of(q.Pageno, q.Pagesize));
-    Query st = listing(kTenantListing, f);
-    platform::log::console("Executing: " + st.sql());
-    return tenantPage(st);
+  int64_t offset = q.offset();
+  if (!(offset < total)) {
+    offset = 0;
   }
-
-  Result<OrderInfoList> GetPartnerOrders(const std::string& status, const std::string& fromdate,
-                                         const std::string& todate, int64_t partnerid, int64_t pageno,
-                                         int64_t pagesize, const std::string& keyword) override {
-    platform::log::console("Getting partner order details");
-    Query f;
-    f.add(" WHERE a.partnerid = ?", partnerid);
-    commonFilters(f, status, fromdate, todate, "a.deliverytime");
-    match_keyword(f, keyword);
-    return countedPage(f, pageno, pagesize, false);
+  f.add(kNewestFirst).add_page(q.Pagesize, offset);
+  Query st = listing(kOtherListing, f);
+  platform::log::console("QUERY: " + st.sql());
+  platform::log::console("PARAMS: " + f.shown());
+  auto rows = db.list<OrderInfo>(st);
+  OrderInfoList out;
+  if (rows) {
+    out = std::move(*rows);
+  } else if (log_error) {
+    platform::log::console("ERROR: " + rows.error().text());
   }
+  platform::log::console("RESULT COUNT: " + std::to_string(out ? out->size() : 0));
+  return out;
+}
 
-  Result<OrderInfoList> GetCustomerOrders(const std::string& status, const std::string& fromdate,
-                                          const std::string& todate, int64_t customerid, int64_t moduleid,
-                                          int64_t pageno, int64_t pagesize,
-                                          const std::string& keyword) override {
-    platform::log::console("Getting customer order details");
-    Query f;
-    f.add(" WHERE a.customerid = ?", customerid);
-    commonFilters(f, status, fromdate, todate, "a.orderdate");
-    if (moduleid != 0) {
-      f.add(" AND a.moduleid = ?", moduleid);
-    }
-    match_keyword(f, keyword);
-    return countedPage(f, pageno, pagesize, true);
-  }
-
-  Result<OrderInfoList> GetAdminOrders(const std::string& status, const std::string& fromdate,
-                                       const std::string& todate, int64_t applocationid, int64_t pageno,
-                                       int64_t pagesize, const std::string& keyword) override {
-    platform::log::console("Getting admin order details");
-    Query f;
-    f.add(" WHERE 1 = 1");
-    if (applocationid != 0) {
-      f.add(" AND a.applocationid = ?", applocationid);
-    }
-    commonFilters(f, status, fromdate, todate, "a.deliverytime");
-    match_keyword(f, keyword);
-    return countedPage(f, pageno, pagesize, false);
-  }
-
-  Result<OrderInfoList> GetUserOrders(const std::string& status, const std::string& fromdate,
-                                      const std::string& todate, int64_t appuserid, int64_t pageno,
-                                      int64_t pagesize, const std::string& keyword) override {
-    platform::log::console("Getting user order details");
-    Query f;
-    f.add(" WHERE e.status = 'Active' AND e.userid = ?", appuserid);
-    commonFilters(f, status, fromdate, todate, "a.deliverytime");
-    match_keyword(f, keyword);
-    return countedPage(f, pageno, pagesize, false);
-  }
-
-  Result<OrderInfoList> GetAllOrders(const std::string& status, const std::string& fromdate,
-                                     const std::string& todate, int64_t pageno, int64_t pagesize,
-                                     const std::string& keyword) override {
-    platform::log::console("Getting all orders");
-    Query f;
-    f.add(" WHERE 1 = 1");
-    commonFilters(f, status, fromdate, todate, "a.deliverytime");
-    match_keyword(f, keyword);
-    return countedPage(f, pageno, pagesize, false);
-  }
-
-  Result<std::vector<CustomerOrder>> GetCustomerOrdersv3(
-      const std::string& customerid, const std::string& tenantid, const std::string& moduleid,
-      const std::string& fromdate, const std::string& todate, const std::string& orderstatus,
-      const std::string& keyword, int64_t pagesize, int64_t offset) override {
-    Query f;
-    if (!customerid.empty()) {
-      f.add(" AND a.customerid = ?", customerid);
-    }
-    if (!tenantid.empty() && tenantid != "0") {
-      f.add(" AND a.tenantid = ?", tenantid);
-    }
-    if (!moduleid.empty()) {
-      f.add(" AND a.moduleid = ?", moduleid);
-    }
-    if (!fromdate.empty() && !todate.empty()) {
-      f.add(" AND DATE(a.orderdate) BETWEEN ? AND ?", fromdate, todate);
-    }
-    if (!orderstatus.empty()) {
-      f.add(" AND a.orderstatus = ?", orderstatus);
-    }
-    if (!keyword.empty()) {
-      f.add(
-          " AND EXISTS (SELECT 1 FROM orderdetails od WHERE od.orderheaderid = a.orderheaderid "
-          "AND od.productname LIKE ?)",
-          "%" + keyword + "%");
-    }
-    f.add(kNewestFirst, pagesize, offset);
-    auto rows = db.list<CustomerOrder>(listing(kHistory, f));
-    if (!rows) {
-      return rows.error();
-    }
-    std::vector<CustomerOrder> orders = std::move(*rows);
-    if (Status attached = attachOrderDetails(orders); !attached) {
-      return attached.error();
-    }
-    return orders;
-  }
-
- private:
-  // The stored order with its items; items that cannot be read leave `items` absent.
-  Result<Orders> readBack(int64_t orderheaderid) {
-    auto header = db.first<Orders>(kOrderById, orderheaderid);
-    if (!header) {
-      return header.error();
-    }
-    auto items = db.list<OrderDetail>(kItemsOfOrder, orderheaderid);
-    if (items) {
-      header->Items = std::move(*items);
-    } else {
-      header->Items.reset();
-    }
-    return header;
-  }
-
-  Result<OrderInfoList> tenantPage(const Query& st) {
-    auto rows = db.list<OrderInfo>(st);
-    if (!rows) {
-      return rows.error();
-    }
-    return OrderInfoList(std::move(*rows));
-  }
-
-  static void commonFilters(Query& f, const std::string& status, const std::string& fromdate,
-                            const std::string& todate, std::string_view date_column) {
-    if (!status.empty()) {
-      f.add(" AND a.orderstatus = ?", status);
-    }
-    if (!fromdate.empty() && !todate.empty()) {
-      f.add(date_column == "a.orderdate" ? " AND a.orderdate::date BETWEEN ? AND ?"
-                                         : " AND a.deliverytime::date BETWEEN ? AND ?",
-            fromdate, todate);
-    }
-  }
-
-  // The listings that count first: a page past the end shows the first page again, and a
-  // failure of either statement is not reported (the page is then absent).
-  OrderInfoList countedPage(Query& f, int64_t pageno, int64_t pagesize, bool log_error) {
-    if (pagesize <= 0) {
-      pagesize = 10;
-    }
-    if (pageno <= 0) {
-      pageno = 1;
-    }
-    int64_t total = 0;
-    if (auto counted = db.value<int64_t>(listing(kOtherCount, f))) {
-      total = *counted;
-    }
-    int64_t offset = offset_of(pageno, pagesize);
-    if (!(offset < total)) {
-      offset = 0;
-    }
-    f.add(kNewestFirst, pagesize, offset);
-    Query st = listing(kOtherListing, f);
-    platform::log::console("QUERY: " + st.sql());
-    platform::log::console("PARAMS: " + f.shown());
-    auto rows = db.list<OrderInfo>(st);
-    OrderInfoList out;
-    if (rows) {
-      out = std::move(*rows);
-    } else if (log_error) {
-      platform::log::console("ERROR: " + rows.error().text());
-    }
-    platform::log::console("RESULT COUNT: " + std::to_string(out ? out->size() : 0));
-    return out;
-  }
-
-  // Fills each order's items (one statement for the whole page) and its two item totals.
-  Status attachOrderDetails(std::vector<CustomerOrder>& orders) {
-    if (orders.empty()) {
-      return {};
-    }
-    std::vector<int64_t> ids;
-    ids.reserve(orders.size());
-    for (const CustomerOrder& o : orders) {
-      ids.push_back(o.Orderheaderid);
-    }
-    auto items = db.list<OrderDetails>(kHistoryItems, ids);
-    if (!items) {
-      return items.error();
-    }
-    std::unordered_map<int64_t, std::vector<OrderDetails>> by_order;
-    for (OrderDetails& item : *items) {
-      by_order[item.Orderheaderid].push_back(std::move(item));
-    }
-    for (CustomerOrder& o : orders) {
-      auto it = by_order.find(o.Orderheaderid);
-      if (it == by_order.end() || it->second.empty()) {
-        continue;
-      }
-      o.Orderamount = it->second.front().Orderamount;
-      o.Totaltaxamount = it->second.front().Totaltaxamount;
-      o.OrderDetails = it->second;
-    }
+// Fills each order's items (one statement for the whole page) and its two item totals.
+platform::Status attach_order_details(platform::db::Db& db, std::vector<CustomerOrder>& orders) {
+  if (orders.empty()) {
     return {};
   }
-
-  platform::db::Db& db;
-};
+  std::vector<int64_t> ids;
+  ids.reserve(orders.size());
+  for (const CustomerOrder& o : orders) {
+    ids.push_back(o.Orderheaderid);
+  }
+  auto items = db.list<OrderDetails>(kHistoryItems, ids);
+  if (!items) {
+    return items.error();
+  }
+  std::unordered_map<int64_t, std::vector<OrderDetails>> by_order;
+  for (OrderDetails& item : *items) {
+    by_order[item.Orderheaderid].push_back(std::move(item));
+  }
+  for (CustomerOrder& o : orders) {
+    auto it = by_order.find(o.Orderheaderid);
+    if (it == by_order.end() || it->second.empty()) {
+      continue;
+    }
+    o.Orderamount = it->second.front().Orderamount;
+    o.Totaltaxamount = it->second.front().Totaltaxamount;
+    o.OrderDetails = it->second;
+  }
+  return {};
+}
 
 }  // namespace
 
-std::unique_ptr<OrderRepository> NewOrderRepository(platform::db::Db& db) {
-  return std::make_unique<orderRepository>(db);
+OrderRepository::OrderRepository(platform::db::Db& db) : db(db) {}
+
+platform::Result<Orders> OrderRepository::CreateOrder(Orders order) {
+  std::vector<OrderDetail> items = order.Items.value_or(std::vector<OrderDetail>{});
+  Status stored_ok = db.transaction([&](Tx& tx) -> Status {
+    auto numbering = tx.batch(
+        {Executor::make(kNumberingLock, order.Tenantid), Executor::make(kNextNumber, order.Tenantid)});
+    if (!numbering) {
+      return numbering.error();
+    }
+    const Rows& next = (*numbering)[1];
+    bool has_row = next.size() > 0;
+    order.Orderid = has_row && !next.is_null(0, 0) ? std::string(next.text(0, 0)) : std::string();
+    if (order.Orderid.empty()) {
+      order.Orderid = std::to_string(order.Tenantid) + "-1";
+    }
+    if (auto id = tx.insert(order); !id) {
+      return id.error();
+    }
+
+    // Items and their stock movements travel in one round trip, whatever their number.
+    std::string now = platform::rfc3339_local(std::chrono::system_clock::now());
+    std::vector<Statement> writes;
+    bool explicit_ids = false;
+    for (OrderDetail& item : items) {
+      item.Orderheaderid = order.Orderheaderid;
+      item.Tenantid = order.Tenantid;
+      item.Locationid = order.Locationid;
+      explicit_ids = explicit_ids || item.Orderdetailid > 0;
+      writes.push_back(Executor::insert_statement(item));
+      writes.push_back(Executor::make(kStockOut, order.Tenantid, now, order.Locationid, item.Productid,
+                                      whole_units(item.Orderqty)));
+    }
+    if (explicit_ids) {
+      writes.push_back(Executor::sequence_past_keys<OrderDetail>());
+    }
+    if (!writes.empty()) {
+      auto written = tx.batch(std::move(writes));
+      if (!written) {
+        return written.error();
+      }
+      for (size_t i = 0; i < items.size(); ++i) {
+        (*written)[2 * i].scan(0, items[i]);
+      }
+    }
+    // The number is only used once the counter has moved past it: a failed advance fails
+    // the order instead of handing the same number to the next one.
+    auto advanced = tx.exec(has_row ? kAdvanceNumber : kFirstNumberRow, order.Tenantid);
+    if (!advanced || *advanced < 1) {
+      auto err = advanced ? platform::make_error("order number counter of tenant " +
+                                                 std::to_string(order.Tenantid) + " was not advanced")
+                          : advanced.error();
+      platform::log::line("updateSeqno error: " + err.text());
+      return err;
+    }
+    return {};
+  });
+  if (!stored_ok) {
+    return stored_ok.error();
+  }
+
+  // The order is stored: from here on nothing may report it as failed, or the app would
+  // place it again.
+  auto stored = read_back(db, order.Orderheaderid);
+  if (!stored) {
+    stored = read_back(db, order.Orderheaderid);
+  }
+  if (!stored) {
+    platform::log::line("CreateOrder read-back error: " + stored.error().text());
+    for (OrderDetail& item : items) {
+      item.Productimage.clear();
+    }
+    order.Items = std::move(items);
+    return order;
+  }
+  return stored;
+}
+
+platform::Status OrderRepository::UpdateOrder(const Orders& order) {
+  return db.transaction([&](Tx& tx) -> Status {
+    if (auto r = tx.update_nonzero(order, "orderheaderid = ?", order.Orderheaderid); !r) {
+      return r.error();
+    }
+    return {};
+  });
+}
+
+platform::Result<std::optional<std::vector<OrderDetails>>> OrderRepository::GetOrderDetails(
+    int64_t orderheaderid) {
+  return db.raw<OrderDetails>(kOrderItemsWithTotals, orderheaderid);
+}
+
+platform::Result<OrderInfoList> OrderRepository::GetTenantLocationOrders(const DeliveryQuery& q) {
+  Query f;
+  f.add(" WHERE a.tenantid = ? AND a.locationid = ?", q.Tenantid, q.Locationid);
+  tenant_status(f, q.Status, false);
+  f.add(" AND DATE(a.deliverytime) BETWEEN ? AND ?", q.Fromdate, q.ToDate);
+  f.add_if(" AND a.applocationid = ?", q.Applocationid);
+  f.add_if(" AND a.configid = ?", q.Configid);
+  f.add_keyword(kKeyword, q.Keyword);
+  f.add(kNewestFirst).add_page(q.Pagesize, q.offset());
+  Query st = listing(kTenantListing, f);
+  platform::log::console("Executing Tenant+Location SQL: " + st.sql());
+  return tenant_page(db, st);
+}
+
+platform::Result<OrderInfoList> OrderRepository::GetTenantOrders(const DeliveryQuery& q) {
+  Query f;
+  f.add(" WHERE a.tenantid = ?", q.Tenantid);
+  tenant_status(f, q.Status, true);
+  f.add(" AND a.deliverytime::date BETWEEN ? AND ?", q.Fromdate, q.ToDate);
+  f.add_if(" AND a.configid = ?", q.Configid);
+  f.add_keyword(kKeyword, q.Keyword);
+  f.add(kNewestFirst).add_page(q.Pagesize, q.offset());
+  Query st = listing(kTenantListing, f);
+  platform::log::console("Executing: " + st.sql());
+  return tenant_page(db, st);
+}
+
+OrderInfoList OrderRepository::GetPartnerOrders(const DeliveryQuery& q) {
+  platform::log::console("Getting partner order details");
+  Query f;
+  f.add(" WHERE a.partnerid = ?", q.Partnerid);
+  common_filters(f, q);
+  return counted_page(db, f, q, false);
+}
+
+OrderInfoList OrderRepository::GetCustomerOrders(const DeliveryQuery& q) {
+  platform::log::console("Getting customer order details");
+  Query f;
+  f.add(" WHERE a.customerid = ?", q.Customerid);
+  f.add_if(" AND a.orderstatus = ?", q.Status);
+  f.add_range(" AND a.orderdate::date BETWEEN ? AND ?", q.Fromdate, q.ToDate);
+  f.add_if(" AND a.moduleid = ?", q.Moduleid);
+  f.add_keyword(kKeyword, q.Keyword);
+  return counted_page(db, f, q, true);
+}
+
+OrderInfoList OrderRepository::GetAdminOrders(const DeliveryQuery& q) {
+  platform::log::console("Getting admin order details");
+  Query f;
+  f.add(" WHERE 1 = 1");
+  f.add_if(" AND a.applocationid = ?", q.Applocationid);
+  common_filters(f, q);
+  return counted_page(db, f, q, false);
+}
+
+OrderInfoList OrderRepository::GetUserOrders(const DeliveryQuery& q) {
+  platform::log::console("Getting user order details");
+  Query f;
+  f.add(" WHERE e.status = 'Active' AND e.userid = ?", q.Appuserid);
+  common_filters(f, q);
+  return counted_page(db, f, q, false);
+}
+
+OrderInfoList OrderRepository::GetAllOrders(const DeliveryQuery& q) {
+  platform::log::console("Getting all orders");
+  Query f;
+  f.add(" WHERE 1 = 1");
+  common_filters(f, q);
+  return counted_page(db, f, q, false);
+}
+
+platform::Result<std::vector<CustomerOrder>> OrderRepository::GetCustomerOrdersv3(
+    const std::string& customerid, const std::string& tenantid, const std::string& moduleid,
+    const std::string& fromdate, const std::string& todate, const std::string& orderstatus,
+    const std::string& keyword, int64_t pagesize, int64_t offset) {
+  Query f;
+  f.add_if(" AND a.customerid = ?", customerid);
+  if (tenantid != "0") {
+    f.add_if(" AND a.tenantid = ?", tenantid);
+  }
+  f.add_if(" AND a.moduleid = ?", moduleid);
+  f.add_range(" AND DATE(a.orderdate) BETWEEN ? AND ?", fromdate, todate);
+  f.add_if(" AND a.orderstatus = ?", orderstatus);
+  f.add_keyword(
+      " AND EXISTS (SELECT 1 FROM orderdetails od WHERE od.orderheaderid = a.orderheaderid "
+      "AND od.productname LIKE ?)",
+      keyword);
+  f.add(kNewestFirst).add_page(pagesize, offset);
+  auto rows = db.list<CustomerOrder>(listing(kHistory, f));
+  if (!rows) {
+    return rows.error();
+  }
+  std::vector<CustomerOrder> orders = std::move(*rows);
+  if (Status attached = attach_order_details(db, orders); !attached) {
+    return attached.error();
+  }
+  return orders;
 }
 
 }  // namespace app

@@ -1,6 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,51 +15,33 @@ using OrderInfoList = std::optional<std::vector<OrderInfo>>;
 
 class OrderRepository {
  public:
-  virtual ~OrderRepository() = default;
+  explicit OrderRepository(platform::db::Db& db);
 
   // Numbers the order, stores header, items and stock-out movements in one transaction and
   // returns the order as stored, with its items.
-  virtual platform::Result<Orders> CreateOrder(Orders order) = 0;
+  platform::Result<Orders> CreateOrder(Orders order);
   // Writes the non-zero fields of the order selected by its orderheaderid.
-  virtual platform::Status UpdateOrder(const Orders& order) = 0;
+  platform::Status UpdateOrder(const Orders& order);
   // The order's items with the product image and the order's totals; absent when none.
-  virtual platform::Result<std::optional<std::vector<OrderDetails>>> GetOrderDetails(
-      int64_t orderheaderid) = 0;
+  platform::Result<std::optional<std::vector<OrderDetails>>> GetOrderDetails(int64_t orderheaderid);
 
-  virtual platform::Result<OrderInfoList> GetTenantLocationOrders(const DeliveryQuery& q) = 0;
-  virtual platform::Result<OrderInfoList> GetTenantOrders(const DeliveryQuery& q) = 0;
+  platform::Result<OrderInfoList> GetTenantLocationOrders(const DeliveryQuery& q);
+  platform::Result<OrderInfoList> GetTenantOrders(const DeliveryQuery& q);
   // The five listings below never fail: a failed query gives an absent list.
-  virtual platform::Result<OrderInfoList> GetPartnerOrders(const std::string& status,
-                                                           const std::string& fromdate,
-                                                           const std::string& todate, int64_t partnerid,
-                                                           int64_t pageno, int64_t pagesize,
-                                                           const std::string& keyword) = 0;
-  virtual platform::Result<OrderInfoList> GetCustomerOrders(const std::string& status,
-                                                            const std::string& fromdate,
-                                                            const std::string& todate, int64_t customerid,
-                                                            int64_t moduleid, int64_t pageno,
-                                                            int64_t pagesize, const std::string& keyword) = 0;
-  virtual platform::Result<OrderInfoList> GetAdminOrders(const std::string& status,
-                                                         const std::string& fromdate,
-                                                         const std::string& todate, int64_t applocationid,
-                                                         int64_t pageno, int64_t pagesize,
-                                                         const std::string& keyword) = 0;
-  virtual platform::Result<OrderInfoList> GetUserOrders(const std::string& status,
-                                                        const std::string& fromdate,
-                                                        const std::string& todate, int64_t appuserid,
-                                                        int64_t pageno, int64_t pagesize,
-                                                        const std::string& keyword) = 0;
-  virtual platform::Result<OrderInfoList> GetAllOrders(const std::string& status, const std::string& fromdate,
-                                                       const std::string& todate, int64_t pageno,
-                                                       int64_t pagesize, const std::string& keyword) = 0;
+  OrderInfoList GetPartnerOrders(const DeliveryQuery& q);
+  OrderInfoList GetCustomerOrders(const DeliveryQuery& q);
+  OrderInfoList GetAdminOrders(const DeliveryQuery& q);
+  OrderInfoList GetUserOrders(const DeliveryQuery& q);
+  OrderInfoList GetAllOrders(const DeliveryQuery& q);
 
   // A page of the order history with the items of each order. Ids are text, as received.
-  virtual platform::Result<std::vector<CustomerOrder>> GetCustomerOrdersv3(
+  platform::Result<std::vector<CustomerOrder>> GetCustomerOrdersv3(
       const std::string& customerid, const std::string& tenantid, const std::string& moduleid,
       const std::string& fromdate, const std::string& todate, const std::string& orderstatus,
-      const std::string& keyword, int64_t pagesize, int64_t offset) = 0;
-};
+      const std::string& keyword, int64_t pagesize, int64_t offset);
 
-std::unique_ptr<OrderRepository> NewOrderRepository(platform::db::Db& db);
+ private:
+  platform::db::Db& db;
+};
 
 }  // namespace app

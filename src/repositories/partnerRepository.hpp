@@ -1,15 +1,14 @@
 #pragma once
-#include <memory>
-
 #include "platform/db.hpp"
 
 namespace app {
 
 class PartnerRepository {
  public:
-  virtual ~PartnerRepository() = default;
-};
+  explicit PartnerRepository(platform::db::Db& db) : db(db) {}
 
-std::unique_ptr<PartnerRepository> NewPartnerRepository(platform::db::Db& db);
+ private:
+  [[maybe_unused]] platform::db::Db& db;
+};
 
 }  // namespace app

@@ -1,15 +1,14 @@
 #pragma once
-#include <memory>
-
 #include "platform/db.hpp"
 
 namespace app {
 
 class ProductRepository {
  public:
-  virtual ~ProductRepository() = default;
-};
+  explicit ProductRepository(platform::db::Db& db) : db(db) {}
 
-std::unique_ptr<ProductRepository> NewProductRepository(platform::db::Db& db);
+ private:
+  [[maybe_unused]] platform::db::Db& db;
+};
 
 }  // namespace app

@@ -1,15 +1,14 @@
 #pragma once
-#include <memory>
-
 #include "platform/db.hpp"
 
 namespace app {
 
 class StockRequestRepository {
  public:
-  virtual ~StockRequestRepository() = default;
-};
+  explicit StockRequestRepository(platform::db::Db& db) : db(db) {}
 
-std::unique_ptr<StockRequestRepository> NewStockRequestRepository(platform::db::Db& db);
+ private:
+  [[maybe_unused]] platform::db::Db& db;
+};
 
 }  // namespace app

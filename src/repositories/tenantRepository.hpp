@@ -1,15 +1,14 @@
 #pragma once
-#include <memory>
-
 #include "platform/db.hpp"
 
 namespace app {
 
 class TenantRepository {
  public:
-  virtual ~TenantRepository() = default;
-};
+  explicit TenantRepository(platform::db::Db& db) : db(db) {}
 
-std::unique_ptr<TenantRepository> NewTenantRepository(platform::db::Db& db);
+ private:
+  [[maybe_unused]] platform::db::Db& db;
+};
 
 }  // namespace app

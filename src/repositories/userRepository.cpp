@@ -53,157 +53,147 @@ constexpr const char* kListSql =
     "FROM app_users a LEFT JOIN app_location b ON a.applocationid = b.applocationid "
     "LEFT JOIN ridershifts c ON a.shiftid = c.shiftid WHERE 1=1";
 
-class userRepository final : public UserRepository {
- public:
-  explicit userRepository(platform::db::Db& db) : db(db) {}
-
-  Result<UserInfo> Login(const User& user) override {
-    auto userid =
-        user.Authname.empty()
-            ? db.value<int64_t>("SELECT a.userid FROM app_users a WHERE a.contactno = ? AND a.configid = ?",
-                                user.Contactno, user.Configid)
-            : db.value<int64_t>("SELECT a.userid FROM app_users a WHERE a.authname = ? AND a.configid = ?",
-                                user.Authname, user.Configid);
-    if (!userid) {
-      return userid.error();
-    }
-    if (*userid == 0) {
-      return platform::record_not_found();
-    }
-    if (!user.Userfcmtoken.empty()) {
-      if (Status saved = UpdateFCMToken(*userid, user.Userfcmtoken); !saved) {
-        return saved.error();
-      }
-    }
-    return GetUserByID(*userid);
+platform::Result<UserInfo> read_user(platform::db::Db& db, const char* sql, int64_t userid) {
+  auto user = db.one<UserInfo>(sql, userid);
+  if (user) {
+    user->Status = platform::lower_text(user->Status);
   }
+  return user;
+}
 
-  Result<UserInfo> GetUserByID(int64_t userid) override { return read_user(kUserInfoSql, userid); }
-
-  UserLogin GetUserByAuthname(const std::string& authname, int64_t configid) override {
-    return login_row("SELECT userid, password, status FROM app_users WHERE authname = ? AND configid = ?",
-                     authname, configid);
+// Read errors count as "no such account"; a NULL column ends the read (see GetUserByAuthname).
+template <class... A>
+UserLogin login_row(platform::db::Db& db, platform::db::Sql sql, const A&... args) {
+  UserLogin out;
+  auto rows = db.query(sql, args...);
+  if (rows && rows->size() > 0) {
+    rows->scan_until_null(0, out);
   }
-
-  UserLogin GetUserByContactNo(const std::string& contactno, int64_t configid) override {
-    return login_row("SELECT userid, password, status FROM app_users WHERE contactno = ? AND configid = ?",
-                     contactno, configid);
-  }
-
-  UserLogin GetUserLogin(LoginKey column, const std::string& value, int64_t configid) override {
-    if (column == LoginKey::Authname) {
-      return login_row(
-          "SELECT userid, password, status, roleid FROM app_users WHERE authname = ? AND configid = ?", value,
-          configid);
-    }
-    return login_row(
-        "SELECT userid, password, status, roleid FROM app_users WHERE contactno = ? AND configid = ?", value,
-        configid);
-  }
-
-  Status UpdateFCMToken(int64_t userid, const std::string& token) override {
-    return Status::of(db.exec("UPDATE app_users SET userfcmtoken = ? WHERE userid = ?", token, userid));
-  }
-
-  Status UpdateUserFcmToken(int64_t userid, const std::string& token) override {
-    return UpdateFCMToken(userid, token);
-  }
-
-  Status ReplacePassword(int64_t userid, const std::string& previous, const std::string& stored) override {
-    return Status::of(db.exec("UPDATE app_users SET password = ? WHERE userid = ? AND password = ?", stored,
-                              userid, previous));
-  }
-
-  Result<TenantUserInfo> GetTenantUserById(int64_t userid) override {
-    auto info = db.one<TenantUserInfo>(kTenantUserSql, userid);
-    platform::log::trace(kTenantUserSql);
-    return info;
-  }
-
-  Result<std::string> GetLocationStatus(int64_t locationid) override {
-    return db.value<std::string>("SELECT status FROM tenantlocations WHERE locationid = ?", locationid);
-  }
-
-  Result<std::optional<std::vector<UserInfo>>> GetAllUsers(int64_t roleid, int64_t tenantid, int64_t pageno,
-                                                           int64_t pagesize,
-                                                           const std::string& keyword) override {
-    platform::db::Query q(kListSql);
-    if (roleid != 0) {
-      q.add(" AND a.roleid = ?", roleid);
-    }
-    if (tenantid != 0) {
-      q.add(" AND a.tenantid = ?", tenantid);
-    }
-    if (!keyword.empty()) {
-      q.add_each(" AND (LOWER(a.firstname) LIKE ? OR LOWER(a.contactno) LIKE ? OR LOWER(a.suburb) LIKE ?)",
-                 "%" + platform::lower_text(keyword) + "%");
-    }
-    q.add(" ORDER BY a.userid DESC LIMIT ? OFFSET ?", pagesize,
-          platform::http::Page{pageno, pagesize}.offset());
-    platform::log::trace(q.sql());
-
-    auto users = db.raw<UserInfo>(q);
-    if (users && *users) {
-      for (UserInfo& u : **users) {
-        u.Status = platform::lower_text(u.Status);
-      }
-    }
-    return users;
-  }
-
-  Result<int64_t> CreateUser(User& user) override {
-    int64_t userid = 0;
-    Status created = db.transaction([&](platform::db::Tx& tx) -> Status {
-      auto id = tx.insert(user);
-      if (!id) {
-        return id.error();
-      }
-      userid = *id;
-      return {};
-    });
-    if (!created) {
-      return created.error();
-    }
-    return userid;
-  }
-
-  Result<UserInfo> GetUserById(int64_t userid) override { return read_user(kCreatedUserSql, userid); }
-
-  Status UpdateStaff(const User& user) override {
-    return Status::of(db.update_nonzero(user, "userid = ?", user.Userid));
-  }
-
-  Status DeleteUser(int64_t userid) override {
-    return Status::of(db.exec("DELETE FROM app_users WHERE userid = ?", userid));
-  }
-
- private:
-  Result<UserInfo> read_user(const char* sql, int64_t userid) {
-    auto user = db.one<UserInfo>(sql, userid);
-    if (user) {
-      user->Status = platform::lower_text(user->Status);
-    }
-    return user;
-  }
-
-  // Read errors count as "no such account"; a NULL column ends the read (see GetUserByAuthname).
-  template <class... A>
-  UserLogin login_row(platform::db::Sql sql, const A&... args) {
-    UserLogin out;
-    auto rows = db.query(sql, args...);
-    if (rows && rows->size() > 0) {
-      rows->scan_until_null(0, out);
-    }
-    return out;
-  }
-
-  platform::db::Db& db;
-};
+  return out;
+}
 
 }  // namespace
 
-std::unique_ptr<UserRepository> NewUserRepository(platform::db::Db& db) {
-  return std::make_unique<userRepository>(db);
+UserRepository::UserRepository(platform::db::Db& db) : db(db) {}
+
+platform::Result<UserInfo> UserRepository::Login(const User& user) {
+  auto userid =
+      user.Authname.empty()
+          ? db.value<int64_t>("SELECT a.userid FROM app_users a WHERE a.contactno = ? AND a.configid = ?",
+                              user.Contactno, user.Configid)
+          : db.value<int64_t>("SELECT a.userid FROM app_users a WHERE a.authname = ? AND a.configid = ?",
+                              user.Authname, user.Configid);
+  if (!userid) {
+    return userid.error();
+  }
+  if (*userid == 0) {
+    return platform::record_not_found();
+  }
+  if (!user.Userfcmtoken.empty()) {
+    if (Status saved = UpdateFCMToken(*userid, user.Userfcmtoken); !saved) {
+      return saved.error();
+    }
+  }
+  return GetUserByID(*userid);
+}
+
+platform::Result<UserInfo> UserRepository::GetUserByID(int64_t userid) {
+  return read_user(db, kUserInfoSql, userid);
+}
+
+UserLogin UserRepository::GetUserByAuthname(const std::string& authname, int64_t configid) {
+  return login_row(db, "SELECT userid, password, status FROM app_users WHERE authname = ? AND configid = ?",
+                   authname, configid);
+}
+
+UserLogin UserRepository::GetUserByContactNo(const std::string& contactno, int64_t configid) {
+  return login_row(db, "SELECT userid, password, status FROM app_users WHERE contactno = ? AND configid = ?",
+                   contactno, configid);
+}
+
+UserLogin UserRepository::GetUserLogin(LoginKey column, const std::string& value, int64_t configid) {
+  if (column == LoginKey::Authname) {
+    return login_row(
+        db, "SELECT userid, password, status, roleid FROM app_users WHERE authname = ? AND configid = ?",
+        value, configid);
+  }
+  return login_row(
+      db, "SELECT userid, password, status, roleid FROM app_users WHERE contactno = ? AND configid = ?",
+      value, configid);
+}
+
+platform::Status UserRepository::UpdateFCMToken(int64_t userid, const std::string& token) {
+  return Status::of(db.exec("UPDATE app_users SET userfcmtoken = ? WHERE userid = ?", token, userid));
+}
+
+platform::Status UserRepository::ReplacePassword(int64_t userid, const std::string& previous,
+                                                 const std::string& stored) {
+  return Status::of(db.exec("UPDATE app_users SET password = ? WHERE userid = ? AND password = ?", stored,
+                            userid, previous));
+}
+
+platform::Result<TenantUserInfo> UserRepository::GetTenantUserById(int64_t userid) {
+  auto info = db.one<TenantUserInfo>(kTenantUserSql, userid);
+  platform::log::trace(kTenantUserSql);
+  return info;
+}
+
+platform::Result<std::string> UserRepository::GetLocationStatus(int64_t locationid) {
+  return db.value<std::string>("SELECT status FROM tenantlocations WHERE locationid = ?", locationid);
+}
+
+platform::Result<std::optional<std::vector<UserInfo>>> UserRepository::GetAllUsers(
+    int64_t roleid, int64_t tenantid, int64_t pageno, int64_t pagesize, const std::string& keyword) {
+  platform::db::Query q(kListSql);
+  if (roleid != 0) {
+    q.add(" AND a.roleid = ?", roleid);
+  }
+  if (tenantid != 0) {
+    q.add(" AND a.tenantid = ?", tenantid);
+  }
+  if (!keyword.empty()) {
+    q.add_each(" AND (LOWER(a.firstname) LIKE ? OR LOWER(a.contactno) LIKE ? OR LOWER(a.suburb) LIKE ?)",
+               "%" + platform::lower_text(keyword) + "%");
+  }
+  q.add(" ORDER BY a.userid DESC LIMIT ? OFFSET ?", pagesize,
+        platform::http::Page{pageno, pagesize}.offset());
+  platform::log::trace(q.sql());
+
+  auto users = db.raw<UserInfo>(q);
+  if (users && *users) {
+    for (UserInfo& u : **users) {
+      u.Status = platform::lower_text(u.Status);
+    }
+  }
+  return users;
+}
+
+platform::Result<int64_t> UserRepository::CreateUser(User& user) {
+  int64_t userid = 0;
+  Status created = db.transaction([&](platform::db::Tx& tx) -> Status {
+    auto id = tx.insert(user);
+    if (!id) {
+      return id.error();
+    }
+    userid = *id;
+    return {};
+  });
+  if (!created) {
+    return created.error();
+  }
+  return userid;
+}
+
+platform::Result<UserInfo> UserRepository::GetCreatedUser(int64_t userid) {
+  return read_user(db, kCreatedUserSql, userid);
+}
+
+platform::Status UserRepository::UpdateStaff(const User& user) {
+  return Status::of(db.update_nonzero(user, "userid = ?", user.Userid));
+}
+
+platform::Status UserRepository::DeleteUser(int64_t userid) {
+  return Status::of(db.exec("DELETE FROM app_users WHERE userid = ?", userid));
 }
 
 }  // namespace app

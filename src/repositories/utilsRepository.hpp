@@ -1,15 +1,14 @@
 #pragma once
-#include <memory>
-
 #include "platform/db.hpp"
 
 namespace app {
 
 class UtilsRepository {
  public:
-  virtual ~UtilsRepository() = default;
-};
+  explicit UtilsRepository(platform::db::Db& db) : db(db) {}
 
-std::unique_ptr<UtilsRepository> NewUtilsRepository(platform::db::Db& db);
+ private:
+  [[maybe_unused]] platform::db::Db& db;
+};
 
 }  // namespace app

@@ -7,7 +7,7 @@ using platform::http::Group;
 
 void RegisterUserRoutes(const Group& api, Facade& f) {
   using C = UserController;
-  auto& c = *f.UserController;
+  auto& c = f.UserController;
   Group web = api.group("/v1/web/users");
   web.get("/getallusers", c, &C::GetAllUsers);
   web.get("/getusers", c, &C::GetUserInfo);
@@ -26,8 +26,8 @@ void RegisterUserRoutes(const Group& api, Facade& f) {
 
 void RegisterProductRoutes(const Group& api, Facade& f) {
   using C = ProductController;
-  auto& c = *f.ProductController;
-  auto& s = *f.StockRequestController;
+  auto& c = f.ProductController;
+  auto& s = f.StockRequestController;
   Group web = api.group("/v1/web/products");
   web.get("/getproductsubcategories", c, &C::GetProductSubCategory);
   web.get("/getproductscount", c, &C::GetProductCount);
@@ -62,7 +62,7 @@ void RegisterProductRoutes(const Group& api, Facade& f) {
 
 void RegisterOrderRoutes(const Group& api, Facade& f) {
   using C = OrderController;
-  auto& c = *f.OrderController;
+  auto& c = f.OrderController;
   Group web = api.group("/v1/web/orders");
   web.get("tenant/getorders", c, &C::GetOrders);
   web.get("partner/getorders", c, &C::GetOrders);
@@ -92,7 +92,7 @@ void RegisterOrderRoutes(const Group& api, Facade& f) {
 
 void RegisterDeliveriesRoutes(const Group& api, Facade& f) {
   using C = DeliveriesController;
-  auto& c = *f.DeliveriesController;
+  auto& c = f.DeliveriesController;
   Group web = api.group("/v1/web/deliveries");
   web.post("/createdeliveries", c, &C::CreateDeliveries);
   web.put("/updatedelivery", c, &C::UpdateDelivery);
@@ -113,7 +113,7 @@ void RegisterDeliveriesRoutes(const Group& api, Facade& f) {
 
 void RegisterUtilsRoutes(const Group& api, Facade& f) {
   using C = UtilsController;
-  auto& c = *f.UtilsController;
+  auto& c = f.UtilsController;
   Group web = api.group("/v1/web/utils");
   web.get("/getapptypes", c, &C::GetAppTypes);
   web.get("/getsubcategories", c, &C::GetSubcategories);
@@ -131,7 +131,7 @@ void RegisterUtilsRoutes(const Group& api, Facade& f) {
 
 void RegisterTenantRoutes(const Group& api, Facade& f) {
   using C = TenantController;
-  auto& c = *f.TenantController;
+  auto& c = f.TenantController;
   Group web = api.group("/v1/web/tenants");
   web.get("/search", c, &C::SearchTenant);
   web.get("/searchbykeyword", c, &C::GetTenantByKeyword);
@@ -161,7 +161,7 @@ void RegisterTenantRoutes(const Group& api, Facade& f) {
 
 void RegisterPartnerRoutes(const Group& api, Facade& f) {
   using C = PartnerController;
-  auto& c = *f.PartnerController;
+  auto& c = f.PartnerController;
   Group web = api.group("/v1/web/partners");
   web.get("/getriders", c, &C::GetActiveRiders);
   web.get("/getpartners", c, &C::GetPartners);
@@ -179,7 +179,7 @@ void RegisterPartnerRoutes(const Group& api, Facade& f) {
 
 void RegisterCustomerRoutes(const Group& api, Facade& f) {
   using C = CustomerController;
-  auto& c = *f.CustomerController;
+  auto& c = f.CustomerController;
   Group mob = api.group("/v1/mob/customers");
   mob.get("/getbyid", c, &C::GetCustomer);
   mob.put("/update", c, &C::UpdateCustomer);

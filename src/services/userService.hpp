@@ -1,6 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,23 +18,23 @@ struct SignIn {
   platform::Status outcome;  // failed when the sign-in could not be completed
 };
 
+// Sign-in and the password rules of account writes; plain reads and deletes go to the
+// repository directly.
 class UserService {
  public:
-  virtual ~UserService() = default;
+  explicit UserService(UserRepository& repo);
 
-  virtual platform::Result<UserInfo> Login(const User& user) = 0;
-  virtual SignIn AppLogin(const User& user) = 0;
-  virtual SignIn TenantWebLogin(const User& user) = 0;
+  platform::Result<UserInfo> Login(const User& user);
+  SignIn AppLogin(const User& user);
+  SignIn TenantWebLogin(const User& user);
 
-  virtual platform::Result<std::optional<std::vector<UserInfo>>> GetAllUsers(int64_t roleid, int64_t tenantid,
-                                                                             int64_t pageno, int64_t pagesize,
-                                                                             const std::string& keyword) = 0;
-  virtual platform::Result<UserInfo> GetUserByID(int64_t userid) = 0;
-  virtual platform::Result<UserInfo> CreateUser(User user) = 0;
-  virtual platform::Status UpdateStaff(User user) = 0;
-  virtual platform::Status DeleteUser(int64_t userid) = 0;
+  // Stores the account with its password hashed; the account as created.
+  platform::Result<UserInfo> CreateUser(User user);
+  // Writes the non-zero fields; a new password is hashed first.
+  platform::Status UpdateStaff(User user);
+
+ private:
+  UserRepository& repo;
 };
-
-std::unique_ptr<UserService> NewUserService(UserRepository& repo);
 
 }  // namespace app
