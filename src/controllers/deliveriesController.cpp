@@ -61,26 +61,6 @@ Response DeliveriesController::UpdateDelivery(const Request& req) {
   return platform::http::envelope(201, 201, "Success", true);
 }
 
-Response DeliveriesController::GetDeliverySummary(const Request&) {
-  return platform::http::not_implemented();
-}
-
-Response DeliveriesController::GetDeliveryInsight(const Request&) {
-  return platform::http::not_implemented();
-}
-
-Response DeliveriesController::GetLocationDeliverySummary(const Request&) {
-  return platform::http::not_implemented();
-}
-
-Response DeliveriesController::GetReportSummary(const Request&) {
-  return platform::http::not_implemented();
-}
-
-Response DeliveriesController::GetRiderSummary(const Request&) {
-  return platform::http::not_implemented();
-}
-
 Response DeliveriesController::GetDeliveries(const Request& req) {
   // A listing never fails: an empty list stands for no rows and for a failure.
   DeliveryList list = run_listing(deliveries, listing_query(req, Paging::as_sent));

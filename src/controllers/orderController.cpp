@@ -46,26 +46,6 @@ Response OrderController::GetOrders(const Request& req) {
   return http::answer(run_listing(orders, listing_query(req, Paging::defaults)));
 }
 
-Response OrderController::GetOrderSummary(const Request&) {
-  return platform::http::not_implemented();
-}
-
-Response OrderController::GetlocationOrderSummary(const Request&) {
-  return platform::http::not_implemented();
-}
-
-Response OrderController::GetOrderInsights(const Request&) {
-  return platform::http::not_implemented();
-}
-
-Response OrderController::GetRevenueSummary(const Request&) {
-  return platform::http::not_implemented();
-}
-
-Response OrderController::GetTimeSeries(const Request&) {
-  return platform::http::not_implemented();
-}
-
 Response OrderController::GetOrderDetails(const Request& req) {
   std::string raw = req.query("orderheaderid");
   if (raw.empty()) {
@@ -135,10 +115,6 @@ Response OrderController::CreateOrderv3(const Request& req) {
     return http::failure(500, stored.error().text());
   }
   return http::envelope(200, 200, "Order created successfully", true, *stored);
-}
-
-Response OrderController::GetSalesSummary(const Request&) {
-  return platform::http::not_implemented();
 }
 
 Response OrderController::GetCustomerOrders(const Request& req) {

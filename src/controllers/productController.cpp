@@ -25,14 +25,6 @@ Response ProductController::GetCatalougeProducts(const Request&) {
   return platform::http::not_implemented();
 }
 
-Response ProductController::GetProductStocks(const Request&) {
-  return platform::http::not_implemented();
-}
-
-Response ProductController::CreateProductStock(const Request&) {
-  return platform::http::not_implemented();
-}
-
 Response ProductController::CreateProduct(const Request&) {
   return platform::http::not_implemented();
 }
@@ -42,10 +34,6 @@ Response ProductController::UpdateProduct(const Request&) {
 }
 
 Response ProductController::DeleteProduct(const Request&) {
-  return platform::http::not_implemented();
-}
-
-Response ProductController::GetStockStatement(const Request&) {
   return platform::http::not_implemented();
 }
 
