@@ -205,13 +205,6 @@ struct Ordersequences {
                   FIELD(Paymentprefix, platform::dbdefault))
 };
 
-// The next order number as the numbering query builds it.
-struct SeqResult {
-  std::string Orderseqno;
-
-  PLATFORM_RECORD(SeqResult, "", FIELD(Orderseqno))
-};
-
 // The status and one status time that the delivery flow writes into an order (its non-zero
 // fields; the id only selects the row).
 struct Updateorderstatus {

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/http.hpp"
+#include "models/order.hpp"
 #include "platform/log.hpp"
 
 namespace app {
@@ -85,16 +85,12 @@ Columns non_empty(std::initializer_list<std::pair<std::string_view, const std::s
 }
 
 // The order follows the delivery: its status word and the time of that status.
-platform::Status move_order(Tx& tx, int64_t orderheaderid, const char* status, std::string_view time_column,
-                            const std::string& time) {
-  Columns cols{{"orderstatus", Arg(status)}};
-  if (!time.empty()) {
-    cols.emplace_back(std::string(time_column), Arg(time));
-  }
-  if (auto r = tx.update("orders", cols, "orderheaderid = ?", orderheaderid); !r) {
-    return r.error();
-  }
-  return Status{};
+platform::Status move_order(Tx& tx, int64_t orderheaderid, const char* status,
+                            std::string Updateorderstatus::*time_field, const std::string& time) {
+  Updateorderstatus order;
+  order.Orderstatus = status;
+  order.*time_field = time;
+  return Status::of(tx.update_nonzero(order, "orderheaderid = ?", orderheaderid));
 }
 
 // A customer location takes the position the rider reported and the address sent with it;
@@ -139,11 +135,11 @@ platform::Status DeliveriesRepository::CreateDeliveries(std::vector<Deliveries>&
       if (auto q = tx.insert(queue); !q) {
         return q.error();
       }
-      Columns order = non_empty({{"orderstatus", &d.Orderstatus}, {"pending", &d.Deliverydate}});
-      if (!order.empty()) {
-        if (auto o = tx.update("orders", order, "orderheaderid=?", d.Orderheaderid); !o) {
-          return o.error();
-        }
+      Updateorderstatus order;
+      order.Orderstatus = d.Orderstatus;
+      order.Pending = d.Deliverydate;
+      if (auto o = tx.update_nonzero(order, "orderheaderid=?", d.Orderheaderid); !o) {
+        return o.error();
       }
     }
     return Status{};
@@ -156,10 +152,10 @@ platform::Status DeliveriesRepository::UpdateDelivery(UpdateDeliveryStatus u) {
       return r.error();
     }
     if (u.Orderstatus == "pending") {
-      return move_order(tx, u.Orderheaderid, "pending", "pending", u.Assigntime);
+      return move_order(tx, u.Orderheaderid, "pending", &Updateorderstatus::Pending, u.Assigntime);
     }
     if (u.Orderstatus == "cancelled") {
-      return move_order(tx, u.Orderheaderid, "cancelled", "cancelled", u.Canceltime);
+      return move_order(tx, u.Orderheaderid, "cancelled", &Updateorderstatus::Cancelled, u.Canceltime);
     }
     if (u.Orderstatus == "picked") {
       if (u.Pickuplocationid != 0 && u.Deliverytype != "B") {
@@ -168,7 +164,9 @@ platform::Status DeliveriesRepository::UpdateDelivery(UpdateDeliveryStatus u) {
       return Status{};
     }
     if (u.Orderstatus == "delivered") {
-      if (Status s = move_order(tx, u.Orderheaderid, "delivered", "delivered", u.Deliverytime); !s) {
+      if (Status s =
+              move_order(tx, u.Orderheaderid, "delivered", &Updateorderstatus::Delivered, u.Deliverytime);
+          !s) {
         return s;
       }
       if (u.Deliverylocationid != 0 && u.Deliverytype != "B") {
