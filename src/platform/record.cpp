@@ -4,10 +4,6 @@
 
 namespace platform {
 
-std::string lower_name(std::string_view name) {
-  return ascii_lower(name);
-}
-
 RecordInfo::RecordInfo(std::string t, std::vector<Field> f) : table(std::move(t)), fields(std::move(f)) {
   for (size_t i = 0; i < fields.size(); ++i) {
     const Field& fl = fields[i];
