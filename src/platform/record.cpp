@@ -35,11 +35,11 @@ std::string text_from_db(std::string_view text, unsigned oid) {
     case kOidTimestamp:
     case kOidTimestamptz:
       return rfc3339_from_db(text, oid);
-    case 700:  // float4
+    case kOidFloat4:
       return general_decimal(db_float(text), 6, true);
-    case 701:  // float8
+    case kOidFloat8:
       return general_decimal(db_double(text), 6, false);
-    case 16:  // bool
+    case kOidBool:
       return text == "t" ? "true" : "false";
     default:
       return std::string(text);

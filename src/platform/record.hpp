@@ -227,7 +227,7 @@ struct Traits<F, std::enable_if_t<std::is_floating_point_v<F>>> {
   static void from_db(std::string_view text, unsigned oid, F& out) {
     if constexpr (std::is_same_v<F, float>) {
       out = db_float(text);
-    } else if (oid == 700) {
+    } else if (oid == kOidFloat4) {
       // A real column holds a 32-bit value: widen that value, as the column stores it.
       out = static_cast<double>(db_float(text));
     } else {
