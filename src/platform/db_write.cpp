@@ -34,14 +34,14 @@ struct Built {
     for (size_t i = 0; i < columns.size(); ++i) {
       marks += i ? ",?" : "?";
     }
-    return " (" + join(",") + ") VALUES (" + marks + ")";
+    return " (" + list() + ") VALUES (" + marks + ")";
   }
   // "a,b" or, with a suffix, "a=?,b=?".
-  std::string join(std::string_view sep, std::string_view suffix = {}) const {
+  std::string list(std::string_view suffix = {}) const {
     std::string out;
     for (size_t i = 0; i < columns.size(); ++i) {
       if (i) {
-        out += sep;
+        out += ',';
       }
       out += columns[i];
       out += suffix;
@@ -110,7 +110,7 @@ Result<int64_t> affected(const Result<Rows>& rows) {
 Result<int64_t> update_built(Executor& db, std::string_view table, Built b, Sql where,
                              std::vector<Arg> args) {
   std::string sql =
-      "UPDATE " + std::string(table) + " SET " + b.join(",", "=?") + " WHERE " + std::string(where.text);
+      "UPDATE " + std::string(table) + " SET " + b.list("=?") + " WHERE " + std::string(where.text);
   for (auto& a : args) {
     b.args.push_back(std::move(a));
   }
