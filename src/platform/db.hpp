@@ -121,7 +121,6 @@ class Query {
   }
 
   const std::string& sql() const { return sql_; }
-  const std::vector<Arg>& args() const { return args_; }
   // The bound values as "[v1 v2 ...]" (texts unquoted, NULL as <nil>), for diagnostics.
   std::string shown() const;
 

@@ -1,21 +1,9 @@
 #include "platform/http.hpp"
 
-#include <cctype>
+#include "platform/text.hpp"
 
 namespace platform::http {
 namespace {
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
 int hex(char c) {
   if (c >= '0' && c <= '9') {
     return c - '0';

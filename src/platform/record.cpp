@@ -4,10 +4,6 @@
 
 namespace platform {
 
-std::string lower_name(std::string_view name) {
-  return ascii_lower(name);
-}
-
 RecordInfo::RecordInfo(std::string t, std::vector<Field> f) : table(std::move(t)), fields(std::move(f)) {
   for (size_t i = 0; i < fields.size(); ++i) {
     const Field& fl = fields[i];
@@ -39,11 +35,11 @@ std::string text_from_db(std::string_view text, unsigned oid) {
     case kOidTimestamp:
     case kOidTimestamptz:
       return rfc3339_from_db(text, oid);
-    case 700:  // float4
+    case kOidFloat4:
       return general_decimal(db_float(text), 6, true);
-    case 701:  // float8
+    case kOidFloat8:
       return general_decimal(db_double(text), 6, false);
-    case 16:  // bool
+    case kOidBool:
       return text == "t" ? "true" : "false";
     default:
       return std::string(text);

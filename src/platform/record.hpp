@@ -33,6 +33,7 @@
 
 #include "platform/json.hpp"
 #include "platform/numbers.hpp"
+#include "platform/text.hpp"
 #include "platform/timefmt.hpp"
 
 namespace platform {
@@ -138,9 +139,6 @@ struct member_of<T C::*> {
 };
 }  // namespace detail
 
-// Lower-case ASCII copy of a member name: the default JSON key and column of a field.
-std::string lower_name(std::string_view name);
-
 template <auto M>
 Field field(std::string_view name, std::string_view json, unsigned flags = 0, std::string_view column = {},
             std::string_view ddl = {}) {
@@ -148,8 +146,9 @@ Field field(std::string_view name, std::string_view json, unsigned flags = 0, st
   using T = typename detail::member_of<decltype(M)>::type;
   Field f;
   f.name = std::string(name);
-  f.json = json.empty() ? lower_name(name) : std::string(json);
-  f.column = column.empty() ? lower_name(name) : std::string(column);
+  // The member's name in lower case is the default JSON key and column.
+  f.json = json.empty() ? ascii_lower(name) : std::string(json);
+  f.column = column.empty() ? ascii_lower(name) : std::string(column);
   f.ddl = std::string(ddl);
   f.flags = flags;
   f.ops = &ops_of<T>();
@@ -228,7 +227,7 @@ struct Traits<F, std::enable_if_t<std::is_floating_point_v<F>>> {
   static void from_db(std::string_view text, unsigned oid, F& out) {
     if constexpr (std::is_same_v<F, float>) {
       out = db_float(text);
-    } else if (oid == 700) {
+    } else if (oid == kOidFloat4) {
       // A real column holds a 32-bit value: widen that value, as the column stores it.
       out = static_cast<double>(db_float(text));
     } else {

@@ -1,10 +1,9 @@
 #include "platform/router.hpp"
 
 #include <array>
-#include <cctype>
 #include <exception>
 
-#include "platform/log.hpp"
+#include "platform/text.hpp"
 
 namespace platform::http {
 namespace {
@@ -41,11 +40,7 @@ Response preflight() {
 }  // namespace
 
 std::string Router::normalise(std::string_view path) {
-  std::string out;
-  out.reserve(path.size());
-  for (char c : path) {
-    out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
+  std::string out = ascii_lower(path);
   if (out.size() > 1 && out.back() == '/') {
     out.pop_back();
   }

@@ -7,6 +7,9 @@
 namespace platform {
 
 // PostgreSQL type oids the row mapper converts by.
+inline constexpr unsigned kOidBool = 16;
+inline constexpr unsigned kOidFloat4 = 700;
+inline constexpr unsigned kOidFloat8 = 701;
 inline constexpr unsigned kOidDate = 1082;
 inline constexpr unsigned kOidTimestamp = 1114;
 inline constexpr unsigned kOidTimestamptz = 1184;

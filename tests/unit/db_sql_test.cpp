@@ -69,6 +69,8 @@ TEST(StatementLog, MasksPasswordsAndPins) {
       {"INSERT INTO app_users (password, authname) VALUES (?, 'a,b'), (?, ?) ON CONFLICT DO NOTHING",
        "INSERT INTO app_users (password, authname) VALUES ('***', 'a,b'), ('***', 'ann') ON CONFLICT DO "
        "NOTHING"},
+      {"insert into app_users (authname, PassWord) values (?, ?)",
+       "insert into app_users (authname, PassWord) values ('ann', '***')"},
       {"INSERT INTO app_users (authname, password) SELECT ?, ?",
        "INSERT INTO app_users (authname, password) SELECT 'ann', '***'"},
       {"SELECT * FROM t WHERE pincode = ?", "SELECT * FROM t WHERE pincode = 'ann'"},

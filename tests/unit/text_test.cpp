@@ -19,3 +19,24 @@ TEST(LowerText, MapsCapitalsOfTheCommonScriptsAndKeepsEverythingElse) {
     EXPECT_EQ(platform::lower_text(c.text), c.lower) << c.text;
   }
 }
+
+// Identifiers, header names and SQL keywords: only A-Z fold, so UTF-8 bytes never change.
+TEST(AsciiCase, FoldsOnlyAsciiLetters) {
+  EXPECT_EQ(platform::ascii_lower("Content-TYPE Élise [@]"), "content-type Élise [@]");
+  struct Case {
+    const char* a;
+    const char* b;
+    bool equal;
+  } cases[] = {
+      {"Content-Type", "content-type", true},
+      {"VALUES", "values", true},
+      {"É", "é", false},
+      {"pin", "pins", false},
+      {"[", "{", false},
+      {"@", "`", false},
+      {"", "", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::iequals(c.a, c.b), c.equal) << c.a << " / " << c.b;
+  }
+}
