@@ -5,76 +5,72 @@
 //   orders_bench PORT SECONDS CLIENTS METHOD TARGET [BODY]
 // "@C" in the body is replaced by the client's number (1..CLIENTS), so each client can act for
 // a tenant of its own.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = boost::asio::ip::tcp;
 
-int connect_to(int port) {
-  int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  int one = 1;
-  ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    ::close(s);
-    return -1;
+// One client's keep-alive connection, opened again after a failed exchange.
+class connection {
+ public:
+  explicit connection(int port)
+      : endpoint_(boost::asio::ip::address_v4::loopback(), static_cast<unsigned short>(port)) {}
+
+  // True when connected, connecting first when needed.
+  bool open() {
+    if (stream_) {
+      return true;
+    }
+    beast::error_code ec;
+    stream_.emplace(io_);
+    stream_->connect(endpoint_, ec);
+    if (ec) {
+      stream_.reset();
+      return false;
+    }
+    stream_->socket().set_option(tcp::no_delay(true), ec);  // best effort
+    buffer_.clear();
+    return true;
   }
-  return s;
-}
 
-// Sends one request and reads one response; returns the status, 0 when the connection failed.
-int exchange(int s, const std::string& request, std::string& buf) {
-  size_t sent = 0;
-  while (sent < request.size()) {
-    ssize_t n = ::send(s, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
-    if (n <= 0) {
+  // Sends the request and reads the response; returns the status, 0 when the connection failed
+  // (it is closed then, for open() to connect again).
+  int exchange(const http::request<http::string_body>& request) {
+    beast::error_code ec;
+    http::write(*stream_, request, ec);
+    http::response<http::string_body> response;
+    if (!ec) {
+      http::read(*stream_, buffer_, response, ec);
+    }
+    if (ec) {
+      stream_.reset();
       return 0;
     }
-    sent += static_cast<size_t>(n);
+    return static_cast<int>(response.result_int());
   }
-  buf.clear();
-  size_t header_end = std::string::npos;
-  size_t length = 0;
-  char chunk[16384];
-  for (;;) {
-    if (header_end == std::string::npos) {
-      header_end = buf.find("\r\n\r\n");
-      if (header_end != std::string::npos) {
-        std::string head = buf.substr(0, header_end);
-        for (char& c : head) {
-          c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        }
-        auto p = head.find("content-length:");
-        length = p == std::string::npos ? 0 : std::strtoul(head.c_str() + p + 15, nullptr, 10);
-      }
-    }
-    if (header_end != std::string::npos && buf.size() >= header_end + 4 + length) {
-      return std::atoi(buf.c_str() + 9);
-    }
-    ssize_t n = ::recv(s, chunk, sizeof chunk, 0);
-    if (n <= 0) {
-      return 0;
-    }
-    buf.append(chunk, static_cast<size_t>(n));
-  }
-}
+
+ private:
+  boost::asio::io_context io_;
+  tcp::endpoint endpoint_;
+  std::optional<beast::tcp_stream> stream_;
+  beast::flat_buffer buffer_;
+};
 
 }  // namespace
 
@@ -92,11 +88,17 @@ int main(int argc, char** argv) {
     for (auto p = b.find("@C"); p != std::string::npos; p = b.find("@C")) {
       b.replace(p, 2, std::to_string(client + 1));
     }
-    std::string r = method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    http::request<http::string_body> r;
+    r.method_string(method);
+    r.target(target);
+    r.version(11);
+    r.set(http::field::host, "127.0.0.1");
     if (!b.empty()) {
-      r += "Content-Type: application/json\r\nContent-Length: " + std::to_string(b.size()) + "\r\n";
+      r.set(http::field::content_type, "application/json");
+      r.content_length(b.size());
+      r.body() = std::move(b);
     }
-    return r + "\r\n" + b;
+    return r;
   };
 
   auto stop_at =
@@ -106,15 +108,13 @@ int main(int argc, char** argv) {
   std::vector<std::thread> threads;
   for (int c = 0; c < clients; ++c) {
     threads.emplace_back([&, c] {
-      std::string buf, request = request_of(c);
-      int s = connect_to(port);
-      while (s >= 0 && Clock::now() < stop_at) {
+      auto request = request_of(c);
+      connection conn(port);
+      while (conn.open() && Clock::now() < stop_at) {
         auto t0 = Clock::now();
-        int status = exchange(s, request, buf);
+        int status = conn.exchange(request);
         auto t1 = Clock::now();
         if (status == 0) {
-          ::close(s);
-          s = connect_to(port);
           ++failures;
           continue;
         }
@@ -123,9 +123,6 @@ int main(int argc, char** argv) {
         }
         latencies[static_cast<size_t>(c)].push_back(
             std::chrono::duration<double, std::milli>(t1 - t0).count());
-      }
-      if (s >= 0) {
-        ::close(s);
       }
     });
   }

@@ -156,7 +156,7 @@ TEST_F(CoreDbTest, InsertLeavesOutAZeroKeyAndReturnsTheAssignedOne) {
   EXPECT_GT(*id, 0);
   EXPECT_EQ(a.Widgetid, *id);
   // A zero `dbdefault` field leaves the column default in place.
-  EXPECT_EQ(pg().scalar("SELECT status FROM widgets WHERE widgetid = " + std::to_string(*id)), "new");
+  EXPECT_EQ(pg().scalar("SELECT status FROM widgets WHERE widgetid = $1", *id), "new");
 }
 
 TEST_F(CoreDbTest, AnExplicitKeyMovesTheSequenceSoLaterInsertsDoNotCollide) {
@@ -512,7 +512,7 @@ TEST_F(CoreDbTest, BatchesReturnEveryResultOrTheFirstFailure) {
 TEST_F(CoreDbTest, ADroppedConnectionIsReplacedOnTheNextCall) {
   auto before = db().value<int64_t>("SELECT pg_backend_pid()");
   ASSERT_TRUE(before);
-  pg().exec("SELECT pg_terminate_backend(" + std::to_string(*before) + ")");
+  pg().exec("SELECT pg_terminate_backend($1)", *before);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   auto after = db().value<int64_t>("SELECT pg_backend_pid()");
   ASSERT_TRUE(after) << after.error().message;
@@ -521,7 +521,7 @@ TEST_F(CoreDbTest, ADroppedConnectionIsReplacedOnTheNextCall) {
   // Lost in the middle of a transaction: that transaction fails, the next call works.
   auto tx = db().transaction([&](Tx& t) -> platform::Status {
     auto pid = t.value<int64_t>("SELECT pg_backend_pid()");
-    pg().exec("SELECT pg_terminate_backend(" + std::to_string(*pid) + ")");
+    pg().exec("SELECT pg_terminate_backend($1)", *pid);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     auto r = t.exec("INSERT INTO widgets (name) VALUES ('x')");
     return platform::Status::of(r);

@@ -16,9 +16,11 @@ using testing_support::ServerTest;
 
 constexpr const char* kRoute = "/live/api/v1/web/utils/getapptypes";
 
-class Socket {
+// A connection that sends bytes exactly as given (pipelined, cut short or malformed requests),
+// which an HTTP client library would not send.
+class raw_socket {
  public:
-  explicit Socket(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+  explicit raw_socket(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<uint16_t>(port));
@@ -27,10 +29,10 @@ class Socket {
     timeval limit{5, 0};  // a missing answer fails the test instead of hanging it
     ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
   }
-  ~Socket() { close(); }
+  ~raw_socket() { close(); }
   bool connected() const { return connected_; }
 
-  void send(const std::string& data) const {
+  void send_raw(const std::string& data) const {
     size_t sent = 0;
     while (sent < data.size()) {
       ssize_t n = ::send(fd_, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
@@ -108,37 +110,37 @@ std::string get_request(const std::string& target, const std::string& extra = {}
 class CoreHttpTest : public ServerTest {};
 
 TEST_F(CoreHttpTest, ConnectionsAreKeptAliveAndPipelinedRequestsAnsweredInOrder) {
-  Socket s(server().port());
+  raw_socket s(server().port());
   ASSERT_TRUE(s.connected());
-  s.send(get_request(kRoute));
+  s.send_raw(get_request(kRoute));
   auto first = s.read_response();
   EXPECT_NE(first.first, 0);
-  s.send(get_request("/nowhere/1") + get_request("/nowhere/2") + get_request(kRoute));
+  s.send_raw(get_request("/nowhere/1") + get_request("/nowhere/2") + get_request(kRoute));
   EXPECT_EQ(s.read_response(), std::make_pair(404, std::string("Cannot GET /nowhere/1")));
   EXPECT_EQ(s.read_response(), std::make_pair(404, std::string("Cannot GET /nowhere/2")));
   EXPECT_EQ(s.read_response(), first);
   // "Connection: close" is honoured.
-  s.send(get_request(kRoute, "Connection: close\r\n"));
+  s.send_raw(get_request(kRoute, "Connection: close\r\n"));
   EXPECT_EQ(s.read_response(), first);
   EXPECT_TRUE(s.closed_by_peer());
 }
 
 TEST_F(CoreHttpTest, RequestHeadsBeyondTheLimitAnswer431) {
-  Socket ok(server().port());
-  ok.send(get_request(kRoute, "X-Pad: " + std::string(3000, 'a') + "\r\n"));
+  raw_socket ok(server().port());
+  ok.send_raw(get_request(kRoute, "X-Pad: " + std::string(3000, 'a') + "\r\n"));
   EXPECT_NE(ok.read_response().first, 431);
 
-  Socket big(server().port());
-  big.send(get_request(kRoute, "X-Pad: " + std::string(5000, 'a') + "\r\n"));
+  raw_socket big(server().port());
+  big.send_raw(get_request(kRoute, "X-Pad: " + std::string(5000, 'a') + "\r\n"));
   EXPECT_EQ(big.read_response(), std::make_pair(431, std::string("Request Header Fields Too Large")));
 }
 
 TEST_F(CoreHttpTest, ABodyAnnouncedWithExpectContinueIsInvitedAtOnce) {
   // curl and other clients send "Expect: 100-continue" before large bodies and wait up to a
   // second for the invitation.
-  Socket s(server().port());
+  raw_socket s(server().port());
   std::string body = R"({"tenantid":1})";
-  s.send(
+  s.send_raw(
       "POST /live/api/v1/web/orders/createorder HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
       "Expect: 100-continue\r\nContent-Length: " +
       std::to_string(body.size()) + "\r\n\r\n");
@@ -146,13 +148,13 @@ TEST_F(CoreHttpTest, ABodyAnnouncedWithExpectContinueIsInvitedAtOnce) {
   auto invite = s.read_response();
   EXPECT_EQ(invite.first, 100);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
-  s.send(body);
+  s.send_raw(body);
   auto answer = s.read_response();
   EXPECT_EQ(answer.first, server().post("/live/api/v1/web/orders/createorder", body).status);
 
   // A body beyond the limit is refused without an invitation.
-  Socket big(server().port());
-  big.send(
+  raw_socket big(server().port());
+  big.send_raw(
       "POST /live/api/v1/web/orders/createorder HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\n"
       "Content-Length: 5000000\r\n\r\n");
   EXPECT_EQ(big.read_response().first, 413);
@@ -160,14 +162,14 @@ TEST_F(CoreHttpTest, ABodyAnnouncedWithExpectContinueIsInvitedAtOnce) {
 
 TEST_F(CoreHttpTest, ManyConnectionsAreServedAtOnce) {
   constexpr int kClients = 300;
-  std::vector<std::unique_ptr<Socket>> clients;
+  std::vector<std::unique_ptr<raw_socket>> clients;
   for (int i = 0; i < kClients; ++i) {
-    clients.push_back(std::make_unique<Socket>(server().port()));
+    clients.push_back(std::make_unique<raw_socket>(server().port()));
     ASSERT_TRUE(clients.back()->connected()) << i;
   }
   // Every connection is open before any sends: none may wait for another to finish.
   for (auto& c : clients) {
-    c->send(get_request(kRoute));
+    c->send_raw(get_request(kRoute));
   }
   auto expected = server().get(kRoute).status;
   int answered = 0;
@@ -179,16 +181,16 @@ TEST_F(CoreHttpTest, ManyConnectionsAreServedAtOnce) {
 
 TEST_F(CoreHttpTest, ClientsThatVanishDoNotHurtTheServer) {
   for (int i = 0; i < 20; ++i) {
-    Socket s(server().port());
+    raw_socket s(server().port());
     std::string many;
     for (int k = 0; k < 64; ++k) {
       many += get_request(kRoute);
     }
-    s.send(many);
+    s.send_raw(many);
     s.reset();
   }
-  Socket half(server().port());
-  half.send("GET " + std::string(kRoute) + " HTTP/1.1\r\nHost: x\r\nContent-Length: 10\r\n\r\nabc");
+  raw_socket half(server().port());
+  half.send_raw("GET " + std::string(kRoute) + " HTTP/1.1\r\nHost: x\r\nContent-Length: 10\r\n\r\nabc");
   half.reset();
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_NE(server().get(kRoute).status, 0);

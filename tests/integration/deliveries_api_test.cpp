@@ -108,7 +108,7 @@ class DeliveriesTest : public ServerTest {
   void SetUp() override { seed_world(db()); }
 
   // Creates the deliveries and returns their ids in creation order.
-  std::vector<int64_t> create(std::initializer_list<json::object> items) {
+  static std::vector<int64_t> create(std::initializer_list<json::object> items) {
     auto r = server().post(kCreate, array_of(items));
     EXPECT_EQ(r.status, 200) << r.body;
     std::vector<int64_t> ids;
@@ -124,16 +124,15 @@ class DeliveriesTest : public ServerTest {
   }
   std::vector<std::string> order(int64_t id) {
     auto rows = db().query(
-        "SELECT orderstatus, pending, delivered, cancelled, processing FROM orders"
-        " WHERE orderheaderid = " +
-        std::to_string(id));
+        "SELECT orderstatus, pending, delivered, cancelled, processing FROM orders WHERE orderheaderid = $1",
+        id);
     return rows.empty() ? std::vector<std::string>{} : rows[0];
   }
   std::vector<std::string> location(int64_t id) {
     return db().query(
-        "SELECT address, suburb, city, state, postcode, latitude, longitude FROM"
-        " customerlocations WHERE locationid = " +
-        std::to_string(id))[0];
+        "SELECT address, suburb, city, state, postcode, latitude, longitude FROM customerlocations"
+        " WHERE locationid = $1",
+        id)[0];
   }
   json::value list(const std::string& query) {
     auto r = server().get(std::string(kList) + query);
@@ -296,8 +295,8 @@ TEST_F(DeliveriesTest, FullLifeMovesTheOrderTheLocationsAndTheRidersQueue) {
   EXPECT_EQ(location(71)[0], "Old drop");
   EXPECT_EQ(order(500)[0], "pending");
   EXPECT_EQ(db().query("SELECT pickuptime, pickuplat, pickuplon, pickuplocationid, userid FROM deliveries"
-                       " WHERE deliveryid = " +
-                       std::to_string(first))[0],
+                       " WHERE deliveryid = $1",
+                       first)[0],
             (std::vector<std::string>{"08:30", "13.01", "80.21", "70", "100"}));
 
   // Delivered: the order is delivered with its time; the drop location is corrected.
@@ -318,8 +317,8 @@ TEST_F(DeliveriesTest, FullLifeMovesTheOrderTheLocationsAndTheRidersQueue) {
   EXPECT_EQ(location(71),
             (std::vector<std::string>{"Old drop", "S2", "C2", "ST", "600002", "13.10", "80.30"}));
   EXPECT_EQ(db().query("SELECT orderstatus, deliveryamt::text, actualkms::text, riderkms, feedback, kms::text"
-                       " FROM deliveries WHERE deliveryid = " +
-                       std::to_string(first))[0],
+                       " FROM deliveries WHERE deliveryid = $1",
+                       first)[0],
             (std::vector<std::string>{"delivered", "55.5", "4.2", "4.4", "ok", "3.50"}));
   auto done = list("?userid=100&status=delivered&fromdate=" + day + "&todate=" + day);
   EXPECT_EQ(ids_of(done), (std::vector<int64_t>{first}));
@@ -338,12 +337,11 @@ TEST_F(DeliveriesTest, FullLifeMovesTheOrderTheLocationsAndTheRidersQueue) {
 
 TEST_F(DeliveriesTest, UpdateWritesOnlyNonZeroFieldsAndFollowsTheExactStatusWord) {
   auto ids = create({delivery({{"notes", "ring twice"}, {"deliveryamt", 40}, {"pickuplon", "80.0"}})});
-  std::string id = std::to_string(ids[0]);
   auto stored = [&] {
     return db().query(
-        "SELECT notes, deliveryamt::text, pickuplon, orderstatus, userid FROM deliveries"
-        " WHERE deliveryid = " +
-        id)[0];
+        "SELECT notes, deliveryamt::text, pickuplon, orderstatus, userid FROM deliveries WHERE deliveryid = "
+        "$1",
+        ids[0])[0];
   };
   // Zero and empty values, and the key "pickuplon", leave the stored columns alone.
   EXPECT_EQ(
@@ -412,6 +410,10 @@ TEST_F(DeliveriesTest, UpdateOfAnUnknownDeliveryAnswers201AndAFailedStepAnswers4
 
 class DeliveryListingsTest : public DeliveriesTest {
  protected:
+  // The listings only read: the rows are seeded once for all of them.
+  static void SetUpTestSuite() { seed_listings(); }
+  void SetUp() override {}
+
   // d1..d7, all dated 2026-01-10 unless noted:
   //  d1 tenant 1, store 11, partner 3, customer 7, rider 100, area 5, "accepted", drop customer 7
   //  d2 tenant 1, store 12, partner 3, customer 8, rider 100, area 5, "picked", 2026-01-12
@@ -419,9 +421,9 @@ class DeliveryListingsTest : public DeliveriesTest {
   //  d4 tenant 2, store 21, partner 3, customer 7, rider 100, area 6 (no configuration), "accepted"
   //  d5 tenant 1, store 11, partner 3, customer 7, rider 0 (none), area 5, "pending"
   //  d6 tenant 1, store 11, partner 4, customer 8, rider 100, area 5, "delivered", 2026-01-09
-  void SetUp() override {
-    DeliveriesTest::SetUp();
-    ids = create({
+  static void seed_listings() {
+    seed_world(db());
+    ids() = create({
         delivery({{"orderstatus", "accepted"}, {"pickupcustomer", "fresh mart"}}),
         delivery({{"locationid", 12},
                   {"customerid", 8},
@@ -441,17 +443,26 @@ class DeliveryListingsTest : public DeliveriesTest {
                   {"deliverydate", "2026-01-09 23:00:00"}}),
     });
   }
-  int64_t d(int n) const { return ids[static_cast<size_t>(n - 1)]; }
-  std::vector<int64_t> of(std::initializer_list<int> ns) const {
+  static std::vector<int64_t>& ids() {
+    static std::vector<int64_t> ids;
+    return ids;
+  }
+  static int64_t d(int n) { return ids()[static_cast<size_t>(n - 1)]; }
+  static std::vector<int64_t> of(std::initializer_list<int> ns) {
     std::vector<int64_t> out;
     for (int n : ns) {
       out.push_back(d(n));
     }
     return out;
   }
-  std::vector<int64_t> ids;
 };
 
+// Listings over rows a test changes first: seeded anew for each test.
+class DeliveryListingUpdatesTest : public DeliveryListingsTest {
+ protected:
+  static void SetUpTestSuite() {}
+  void SetUp() override { seed_listings(); }
+};
 TEST_F(DeliveryListingsTest, TheQueryParametersChooseTheAudience) {
   struct Case {
     std::string query;
@@ -585,7 +596,7 @@ TEST_F(DeliveryListingsTest, PagingRules) {
   }
 }
 
-TEST_F(DeliveryListingsTest, RiderListingNeedsDatesAndOrdersByItsPaging) {
+TEST_F(DeliveryListingUpdatesTest, RiderListingNeedsDatesAndOrdersByItsPaging) {
   db().exec(
       "UPDATE deliveries SET orderstatus = 'delivered', userid = 100");  // every delivery is rider 100's
   const std::string range = "&fromdate=2026-01-01&todate=2026-01-31";
@@ -597,18 +608,18 @@ TEST_F(DeliveryListingsTest, RiderListingNeedsDatesAndOrdersByItsPaging) {
   EXPECT_EQ(ids_of(list("?userid=100&status=delivered&pagesize=2&pageno=2" + range)), of({3, 2}));
   // Without a status only the active work counts, newest first.
   EXPECT_TRUE(list("?userid=100" + range).as_array().empty());
-  db().exec("UPDATE deliveries SET orderstatus = 'arrived' WHERE deliveryid IN (" + std::to_string(d(1)) +
-            "," + std::to_string(d(3)) + ")");
+  db().exec("UPDATE deliveries SET orderstatus = 'arrived' WHERE deliveryid IN ($1, $2)", d(1), d(3));
   EXPECT_EQ(ids_of(list("?userid=100" + range)), of({3, 1}));
   EXPECT_EQ(ids_of(list("?userid=100&keyword=zzz" + range)), of({3, 1}));
 }
 
-TEST_F(DeliveryListingsTest, QueueListsTodaysPendingDeliveriesOldestFirst) {
+TEST_F(DeliveryListingUpdatesTest, QueueListsTodaysPendingDeliveriesOldestFirst) {
   std::string day = today(db()), before = yesterday(db());
-  db().exec("UPDATE deliveries SET orderstatus = 'pending', userid = 101, deliverydate = '" + day +
-            " 12:00:00' WHERE deliveryid IN (" + std::to_string(d(6)) + "," + std::to_string(d(2)) + ")");
-  db().exec("UPDATE deliveries SET orderstatus = 'pending', userid = 101, deliverydate = '" + before +
-            " 12:00:00' WHERE deliveryid = " + std::to_string(d(1)));
+  const std::string to_rider =
+      "UPDATE deliveries SET orderstatus = 'pending', userid = 101, deliverydate = $1 WHERE deliveryid IN "
+      "($2, $3)";
+  db().exec(to_rider, day + " 12:00:00", d(6), d(2));
+  db().exec(to_rider, before + " 12:00:00", d(1), d(1));
   EXPECT_EQ(queue(101), of({2, 6}));
   EXPECT_EQ(queue(101, "&fromdate=" + before + "&todate=" + day), of({1, 2, 6}));
   EXPECT_EQ(queue(101, "&fromdate=" + before), of({2, 6}));  // one date alone: today

@@ -55,7 +55,7 @@ class OrdersCreateTest : public ServerTest {
 };
 
 TEST_F(OrdersCreateTest, CreatesHeaderItemsAndStockMovementsAndAnswersTheStoredOrder) {
-  Seed(db()).numbering(17, "NULL", "41");
+  Seed(db()).numbering(17, std::nullopt, 41);
   bj::object body = order(17, bj::array{item(501, 2.9), item(502, 0.5)});
   body["orderid"] = "client-number";
   body["pickupsuburb"] = "Koramangala";
@@ -102,26 +102,26 @@ TEST_F(OrdersCreateTest, CreatesHeaderItemsAndStockMovementsAndAnswersTheStoredO
   EXPECT_EQ(stocks[0], (std::vector<std::string>{"501", "2", "out", "Active", "17", "3", "t"}));
   EXPECT_EQ(stocks[1], (std::vector<std::string>{"502", "0", "out", "Active", "17", "3", "t"}));
   EXPECT_EQ(scalar("SELECT orderseqno FROM ordersequences WHERE tenantid = 17"), "42");
-  EXPECT_EQ(scalar("SELECT pickuplocation || '/' || deliveryid FROM orders WHERE orderheaderid = " +
-                   std::to_string(id)),
-            "Koramangala/88");
+  EXPECT_EQ(
+      db().scalar("SELECT pickuplocation || '/' || deliveryid FROM orders WHERE orderheaderid = $1", id),
+      "Koramangala/88");
 }
 
 TEST_F(OrdersCreateTest, NumbersFromTheTenantsRow) {
   struct Case {
     int64_t tenant;
-    const char* subprefix;
-    const char* counter;
+    std::optional<std::string> subprefix;
+    std::optional<int64_t> counter;
     const char* first;
     const char* second;
   };
   const Case cases[] = {
-      {21, "NULL", "41", "21-42", "21-43"},
-      {22, "'B'", "41", "22-B42", "22-B43"},
-      {23, "'0'", "5", "23-6", "23-7"},
-      {24, "''", "0", "24-1", "24-2"},
-      {25, "'0.0'", "9", "25-10", "25-11"},
-      {26, "NULL", "NULL", "26-1", "26-2"},  // a NULL counter counts as 0
+      {21, std::nullopt, 41, "21-42", "21-43"},
+      {22, "B", 41, "22-B42", "22-B43"},
+      {23, "0", 5, "23-6", "23-7"},
+      {24, "", 0, "24-1", "24-2"},
+      {25, "0.0", 9, "25-10", "25-11"},
+      {26, std::nullopt, std::nullopt, "26-1", "26-2"},  // a NULL counter counts as 0
   };
   for (const Case& c : cases) {
     Seed(db()).numbering(c.tenant, c.subprefix, c.counter);
@@ -180,7 +180,7 @@ TEST_F(OrdersCreateTest, BlankTimesAreFilledAndOthersKept) {
 }
 
 TEST_F(OrdersCreateTest, OrderWithoutItemsStillAdvancesTheCounter) {
-  Seed(db()).numbering(44, "NULL", "0");
+  Seed(db()).numbering(44, std::nullopt, 0);
   auto r = server().post(kCreate, text(order(44)));
   ASSERT_EQ(r.status, 200);
   EXPECT_NE(r.body.find("\"items\":[]"), std::string::npos) << r.body;
@@ -189,7 +189,7 @@ TEST_F(OrdersCreateTest, OrderWithoutItemsStillAdvancesTheCounter) {
 }
 
 TEST_F(OrdersCreateTest, FailedItemInsertLeavesNothingAndKeepsTheCounter) {
-  Seed(db()).numbering(45, "NULL", "7");
+  Seed(db()).numbering(45, std::nullopt, 7);
   bj::object with_id = item(1, 1);
   with_id["orderdetailid"] = 900001;
   EXPECT_EQ(created(order(45, bj::array{with_id})).at("orderid"), "45-8");
@@ -209,7 +209,7 @@ TEST_F(OrdersCreateTest, FailedItemInsertLeavesNothingAndKeepsTheCounter) {
 }
 
 TEST_F(OrdersCreateTest, FailedCounterAdvanceFailsTheCreation) {
-  Seed(db()).numbering(46, "NULL", "3");
+  Seed(db()).numbering(46, std::nullopt, 3);
   db().exec(R"(
     CREATE FUNCTION refuse_seq() RETURNS trigger LANGUAGE plpgsql AS $$
     BEGIN RAISE EXCEPTION 'numbering is locked'; END $$;
@@ -306,7 +306,7 @@ TEST_F(OrdersCreateTest, ConcurrentCreationsOfOneTenantGetDistinctConsecutiveNum
 TEST_F(OrdersCreateTest, UpdateWritesOnlyNonZeroFields) {
   auto d = created(order(71, bj::array{item(1, 1)}));
   int64_t id = d.at("orderheaderid").as_int64();
-  db().exec("UPDATE orders SET orderamount = 40.5 WHERE orderheaderid = " + std::to_string(id));
+  db().exec("UPDATE orders SET orderamount = 40.5 WHERE orderheaderid = $1", id);
   bj::object change{{"orderheaderid", id},
                     {"orderstatus", "cancelled"},
                     {"cancelled", "2024-05-03 11:00:00"},
@@ -315,11 +315,11 @@ TEST_F(OrdersCreateTest, UpdateWritesOnlyNonZeroFields) {
   auto r = server().put("/live/api/v1/web/orders/updateorder", text(change));
   EXPECT_EQ(r.status, 202);
   EXPECT_EQ(r.body, R"({"code":202,"message":"Success","status":true})");
-  EXPECT_EQ(scalar("SELECT orderstatus || '|' || cancelled || '|' || orderamount || '|' || orderid || '|' || "
-                   "customerid FROM orders WHERE orderheaderid = " +
-                   std::to_string(id)),
+  EXPECT_EQ(db().scalar("SELECT orderstatus || '|' || cancelled || '|' || orderamount || '|' || orderid || "
+                        "'|' || customerid FROM orders WHERE orderheaderid = $1",
+                        id),
             "cancelled|2024-05-03 11:00:00|40.5|71-1|100");
-  EXPECT_EQ(scalar("SELECT count(*) FROM orderdetails WHERE orderheaderid = " + std::to_string(id)), "1");
+  EXPECT_EQ(db().scalar("SELECT count(*) FROM orderdetails WHERE orderheaderid = $1", id), "1");
 
   // Unknown order: nothing changes, still a success.
   EXPECT_EQ(server()

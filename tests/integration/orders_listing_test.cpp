@@ -23,12 +23,7 @@ Ids range(int64_t from, int64_t down_to) {
 
 class OrdersListingTest : public ServerTest {
  protected:
-  void SetUp() override {
-    static bool seeded = false;
-    if (seeded) {
-      return;
-    }
-    seeded = true;
+  static void SetUpTestSuite() {
     Seed s(db());
     s.area(1, "Central");
     s.area_user(1, 50, "Active");

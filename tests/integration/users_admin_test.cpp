@@ -3,25 +3,18 @@
 #include <string>
 #include <vector>
 
+#include "integration/users_fixture.hpp"
 #include "support/harness.hpp"
 
 using testing_support::ServerTest;
-using testing_support::TestDatabase;
 
 namespace {
 
 constexpr const char* kList = "/live/api/v1/web/users/getallusers";
 
-struct Seed {
-  TestDatabase& db;
-
-  void area(int64_t id, const std::string& name) {
-    db.exec("INSERT INTO app_location (applocationid, locationname, latitude, longitude, radius) VALUES (" +
-            std::to_string(id) + ", '" + name + "', '12.97', '77.59', 15)");
-  }
+struct Seed : users_fixture::common_seed {
   void shift(int64_t id, const std::string& from, const std::string& to) {
-    db.exec("INSERT INTO ridershifts (shiftid, starttime, endtime) VALUES (" + std::to_string(id) + ", '" +
-            from + "', '" + to + "')");
+    db.insert("ridershifts", {{"shiftid", id}, {"starttime", from}, {"endtime", to}});
   }
   struct Account {
     std::string firstname = "Asha";
@@ -34,17 +27,22 @@ struct Seed {
     std::string status = "Active";
   };
   int64_t user(const Account& a) {
-    return std::stoll(
-        db.scalar("INSERT INTO app_users (authname, firstname, lastname, contactno, suburb, roleid, "
-                  "tenantid, applocationid, "
-                  "shiftid, status, password, pin, locationid, configid) VALUES ('" +
-                  a.firstname + "@x', '" + a.firstname + "', 'Annan', '" + a.contactno + "', '" + a.suburb +
-                  "', " + std::to_string(a.roleid) + ", " + std::to_string(a.tenantid) + ", " +
-                  std::to_string(a.applocationid) + ", " + std::to_string(a.shiftid) + ", '" + a.status +
-                  "', 'Secret1', 4321, 5, 1) RETURNING userid"));
-  }
-  std::string column(int64_t userid, const std::string& col) {
-    return db.scalar("SELECT " + col + " FROM app_users WHERE userid = " + std::to_string(userid));
+    return db.insert("app_users",
+                     {{"authname", a.firstname + "@x"},
+                      {"firstname", a.firstname},
+                      {"lastname", "Annan"},
+                      {"contactno", a.contactno},
+                      {"suburb", a.suburb},
+                      {"roleid", a.roleid},
+                      {"tenantid", a.tenantid},
+                      {"applocationid", a.applocationid},
+                      {"shiftid", a.shiftid},
+                      {"status", a.status},
+                      {"password", "Secret1"},
+                      {"pin", 4321},
+                      {"locationid", 5},
+                      {"configid", 1}},
+                     "userid");
   }
 };
 
@@ -315,7 +313,7 @@ TEST_F(UserAdminTest, DeleteRemovesTheRowAndAcceptsAnyNumber) {
     EXPECT_EQ(r.body, R"({"code":)" + std::to_string(c.http) + R"(,"message":")" + c.message +
                           R"(","status":)" + (c.http == 200 ? "true" : "false") + "}");
   }
-  EXPECT_EQ(db().scalar("SELECT count(*) FROM app_users WHERE userid = " + std::to_string(id)), "0");
+  EXPECT_EQ(db().scalar("SELECT count(*) FROM app_users WHERE userid = $1", id), "0");
 
   db().exec("ALTER TABLE app_users RENAME TO app_users_moved");
   auto failed = server().del(target + "?userid=1");

@@ -3,11 +3,11 @@
 #include <optional>
 #include <string>
 
+#include "integration/users_fixture.hpp"
 #include "support/harness.hpp"
 
 using testing_support::HttpResponse;
 using testing_support::ServerTest;
-using testing_support::TestDatabase;
 
 namespace {
 
@@ -15,40 +15,27 @@ constexpr const char* kMobile = "/live/api/v1/mob/users/tenant/login";
 constexpr const char* kApp = "/live/api/v1/web/users/applogin";
 constexpr const char* kWeb = "/live/api/v1/web/users/tenant/weblogin";
 
-std::string sql_text(const std::optional<std::string>& v) {
-  if (!v) {
-    return "NULL";
-  }
-  std::string out = "'";
-  for (char c : *v) {
-    out += c;
-    if (c == '\'') {
-      out += '\'';
-    }
-  }
-  return out + "'";
-}
-
 // Seeds accounts the way other systems leave them: straight into the tables.
-struct Seed {
-  TestDatabase& db;
-
-  void area(int64_t id, const std::string& name) {
-    db.exec("INSERT INTO app_location (applocationid, locationname, latitude, longitude, radius) VALUES (" +
-            std::to_string(id) + ", " + sql_text(name) + ", '12.97', '77.59', 15)");
-  }
+struct Seed : users_fixture::common_seed {
   int64_t tenant(const std::string& name, int64_t area) {
-    return std::stoll(db.scalar(
-        "INSERT INTO tenants (tenantname, applocationid, partnerid, moduleid, categoryid, subcategoryid, "
-        "address, "
-        "city, postcode, state, latitude, longitude) VALUES (" +
-        sql_text(name) + ", " + std::to_string(area) +
-        ", 7, 3, 31, 41, '1 Main St', 'Bengaluru', '560001', 'KA', '12.9', '77.6') RETURNING tenantid"));
+    return db.insert("tenants",
+                     {{"tenantname", name},
+                      {"applocationid", area},
+                      {"partnerid", 7},
+                      {"moduleid", 3},
+                      {"categoryid", 31},
+                      {"subcategoryid", 41},
+                      {"address", "1 Main St"},
+                      {"city", "Bengaluru"},
+                      {"postcode", "560001"},
+                      {"state", "KA"},
+                      {"latitude", "12.9"},
+                      {"longitude", "77.6"}},
+                     "tenantid");
   }
   int64_t store(int64_t tenantid, const std::string& name, const std::string& status) {
-    return std::stoll(db.scalar("INSERT INTO tenantlocations (tenantid, locationname, status) VALUES (" +
-                                std::to_string(tenantid) + ", " + sql_text(name) + ", " + sql_text(status) +
-                                ") RETURNING locationid"));
+    return db.insert("tenantlocations", {{"tenantid", tenantid}, {"locationname", name}, {"status", status}},
+                     "locationid");
   }
 
   struct Account {
@@ -63,16 +50,21 @@ struct Seed {
     int64_t configid = 1;
   };
   int64_t user(const Account& a) {
-    return std::stoll(db.scalar(
-        "INSERT INTO app_users (authname, contactno, password, status, roleid, tenantid, locationid, "
-        "applocationid, configid, firstname, lastname, pin, userfcmtoken) VALUES (" +
-        sql_text(a.authname) + ", " + sql_text(a.contactno) + ", " + sql_text(a.password) + ", " +
-        sql_text(a.status) + ", " + std::to_string(a.roleid) + ", " + std::to_string(a.tenantid) + ", " +
-        std::to_string(a.locationid) + ", " + std::to_string(a.applocationid) + ", " +
-        std::to_string(a.configid) + ", 'Asha', 'Rao', 4321, 'old-token') RETURNING userid"));
-  }
-  std::string column(int64_t userid, const std::string& col) {
-    return db.scalar("SELECT " + col + " FROM app_users WHERE userid = " + std::to_string(userid));
+    return db.insert("app_users",
+                     {{"authname", a.authname},
+                      {"contactno", a.contactno},
+                      {"password", a.password},
+                      {"status", a.status},
+                      {"roleid", a.roleid},
+                      {"tenantid", a.tenantid},
+                      {"locationid", a.locationid},
+                      {"applocationid", a.applocationid},
+                      {"configid", a.configid},
+                      {"firstname", "Asha"},
+                      {"lastname", "Rao"},
+                      {"pin", 4321},
+                      {"userfcmtoken", "old-token"}},
+                     "userid");
   }
 };
 
@@ -291,8 +283,7 @@ TEST_F(SignInTest, WebSignInsStorePushTokensOnlyAfterThePasswordMatched) {
     SCOPED_TRACE(c.name);
     std::string token = "tok-" + std::to_string(++n);
     post(c.path, login_body(c.authname, c.password, 2, token));
-    std::string stored =
-        db().scalar(std::string("SELECT userfcmtoken FROM app_users WHERE authname = '") + c.authname + "'");
+    std::string stored = db().scalar("SELECT userfcmtoken FROM app_users WHERE authname = $1", c.authname);
     EXPECT_EQ(stored == token, c.stored) << stored;
   }
 }

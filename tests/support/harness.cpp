@@ -1,17 +1,20 @@
 #include "support/harness.hpp"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <libpq-fe.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -51,15 +54,16 @@ PGconn* connect(const std::string& db) {
   return c;
 }
 
+boost::asio::ip::tcp::endpoint loopback(int port) {
+  return {boost::asio::ip::address_v4::loopback(), static_cast<unsigned short>(port)};
+}
+
 bool port_open(int port) {
-  int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  ::close(s);
-  return ok;
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::socket s(io);
+  boost::system::error_code ec;
+  s.connect(loopback(port), ec);
+  return !ec;
 }
 
 }  // namespace
@@ -74,69 +78,51 @@ boost::json::value HttpResponse::json() const {
 HttpResponse http(int port, const std::string& method, const std::string& target, const std::string& body,
                   const std::string& content_type,
                   const std::vector<std::pair<std::string, std::string>>& headers) {
+  namespace beast = boost::beast;
+  namespace bhttp = beast::http;
   HttpResponse r;
-  int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    ::close(s);
+  boost::asio::io_context io;
+  beast::tcp_stream stream(io);
+  beast::error_code ec;
+  stream.connect(loopback(port), ec);
+  if (ec) {
     ADD_FAILURE() << "cannot connect to port " << port;
     return r;
   }
-  std::string req = method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
+  bhttp::request<bhttp::string_body> req;
+  req.method_string(method);
+  req.target(target);
+  req.version(11);
+  req.set(bhttp::field::host, "127.0.0.1");
+  req.set(bhttp::field::connection, "close");
   for (const auto& [k, v] : headers) {
-    req += k + ": " + v + "\r\n";
+    req.insert(k, v);
   }
   if (!body.empty() || method == "POST" || method == "PUT") {
     if (!content_type.empty()) {
-      req += "Content-Type: " + content_type + "\r\n";
+      req.set(bhttp::field::content_type, content_type);
     }
-    req += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+    req.content_length(body.size());
   }
-  req += "\r\n" + body;
-  size_t sent = 0;
-  while (sent < req.size()) {
-    ssize_t n = ::send(s, req.data() + sent, req.size() - sent, MSG_NOSIGNAL);
-    if (n <= 0) {
-      break;
-    }
-    sent += static_cast<size_t>(n);
-  }
-  std::string raw;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::recv(s, buf, sizeof buf, 0);
-    if (n <= 0) {
-      break;
-    }
-    raw.append(buf, static_cast<size_t>(n));
-  }
-  ::close(s);
-  auto head_end = raw.find("\r\n\r\n");
-  if (head_end == std::string::npos) {
-    ADD_FAILURE() << "no HTTP response for " << method << " " << target;
+  req.body() = body;
+  // A server may answer and close before reading all of a body it refuses: read the answer anyway.
+  bhttp::write(stream, req, ec);
+
+  beast::flat_buffer buffer;
+  bhttp::response_parser<bhttp::string_body> parser;
+  parser.body_limit(std::numeric_limits<std::uint64_t>::max());
+  parser.skip(method == "HEAD");
+  bhttp::read(stream, buffer, parser, ec);
+  if (!parser.is_header_done()) {
+    ADD_FAILURE() << "no HTTP response for " << method << " " << target << ": " << ec.message();
     return r;
   }
-  std::istringstream head(raw.substr(0, head_end));
-  std::string line;
-  std::getline(head, line);
-  r.status = std::atoi(line.substr(9, 3).c_str());
-  while (std::getline(head, line)) {
-    if (!line.empty() && line.back() == '\r') {
-      line.pop_back();
-    }
-    auto colon = line.find(':');
-    if (colon != std::string::npos) {
-      std::string v = line.substr(colon + 1);
-      while (!v.empty() && v.front() == ' ') {
-        v.erase(0, 1);
-      }
-      r.headers[lower(line.substr(0, colon))] = v;
-    }
+  auto& res = parser.get();
+  r.status = static_cast<int>(res.result_int());
+  for (const auto& field : res) {
+    r.headers[lower(std::string(field.name_string()))] = std::string(field.value());
   }
-  r.body = raw.substr(head_end + 4);
+  r.body = std::move(res.body());
   return r;
 }
 
@@ -167,53 +153,65 @@ TestDatabase::~TestDatabase() {
   PQfinish(c);
 }
 
-void TestDatabase::exec(const std::string& sql) {
+sql_value::sql_value(double v) {
+  char buf[32];
+  auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;  // shortest text that reads back the same
+  text.emplace(buf, end);
+}
+
+sql_rows TestDatabase::run(const std::string& sql, const std::vector<sql_value>& values) {
+  std::vector<const char*> texts;
+  for (const auto& v : values) {
+    texts.push_back(v.text ? v.text->c_str() : nullptr);
+  }
   PGconn* c = connect(name_);
-  PGresult* r = PQexec(c, sql.c_str());
+  PGresult* r = values.empty() ? PQexec(c, sql.c_str())
+                               : PQexecParams(c, sql.c_str(), static_cast<int>(texts.size()), nullptr,
+                                              texts.data(), nullptr, nullptr, 0);
+  sql_rows out;
   auto st = PQresultStatus(r);
   if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
     ADD_FAILURE() << "SQL failed: " << PQresultErrorMessage(r) << "\n" << sql;
   }
-  PQclear(r);
-  PQfinish(c);
-}
-
-std::vector<std::vector<std::string>> TestDatabase::query(const std::string& sql) {
-  std::vector<std::vector<std::string>> out;
-  PGconn* c = connect(name_);
-  PGresult* r = PQexec(c, sql.c_str());
-  if (PQresultStatus(r) != PGRES_TUPLES_OK) {
-    ADD_FAILURE() << "query failed: " << PQresultErrorMessage(r) << "\n" << sql;
-  } else {
-    for (int i = 0; i < PQntuples(r); ++i) {
-      std::vector<std::string> row;
-      for (int j = 0; j < PQnfields(r); ++j) {
-        row.emplace_back(PQgetvalue(r, i, j));
-      }
-      out.push_back(std::move(row));
+  for (int i = 0; i < PQntuples(r); ++i) {
+    std::vector<std::string> row;
+    for (int j = 0; j < PQnfields(r); ++j) {
+      row.emplace_back(PQgetvalue(r, i, j));
     }
+    out.push_back(std::move(row));
   }
   PQclear(r);
   PQfinish(c);
   return out;
 }
 
-std::string TestDatabase::scalar(const std::string& sql) {
-  auto rows = query(sql);
+std::string TestDatabase::first_cell(const sql_rows& rows) {
   return rows.empty() || rows[0].empty() ? std::string{} : rows[0][0];
 }
 
+int64_t TestDatabase::insert(const std::string& table, const std::vector<sql_column>& columns,
+                             const std::string& key) {
+  std::string names, placeholders;
+  std::vector<sql_value> values;
+  for (const auto& c : columns) {
+    const char* sep = values.empty() ? "" : ", ";
+    values.push_back(c.value);
+    names += sep + c.name;
+    placeholders += sep + ("$" + std::to_string(values.size()));
+  }
+  std::string sql = "INSERT INTO " + table + " (" + names + ") VALUES (" + placeholders + ")";
+  if (key.empty()) {
+    run(sql, values);
+    return 0;
+  }
+  std::string id = first_cell(run(sql + " RETURNING " + key, values));
+  return id.empty() ? 0 : std::stoll(id);
+}
+
 int free_port() {
-  int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  int port = ntohs(a.sin_port);
-  ::close(s);
-  return port;
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::acceptor probe(io, loopback(0));
+  return probe.local_endpoint().port();
 }
 
 namespace {

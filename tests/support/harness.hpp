@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
+#include <concepts>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -30,6 +32,30 @@ HttpResponse http(int port, const std::string& method, const std::string& target
                   const std::string& body = {}, const std::string& content_type = "application/json",
                   const std::vector<std::pair<std::string, std::string>>& headers = {});
 
+// A value bound to a $n placeholder, sent as text and typed by the server from where it stands;
+// NULL when empty (nullptr, std::nullopt).
+struct sql_value {
+  std::optional<std::string> text;
+
+  sql_value(std::nullptr_t) {}
+  sql_value(const char* v) : text(v) {}
+  sql_value(std::string v) : text(std::move(v)) {}
+  sql_value(bool v) : text(v ? "true" : "false") {}
+  template <std::integral T>
+  sql_value(T v) : text(std::to_string(v)) {}
+  sql_value(double v);
+  template <typename T>
+  sql_value(const std::optional<T>& v) : text(v ? sql_value(*v).text : std::nullopt) {}
+};
+
+// One column of a row to insert.
+struct sql_column {
+  std::string name;
+  sql_value value;
+};
+
+using sql_rows = std::vector<std::vector<std::string>>;
+
 // A database of the test's own, dropped at the end.
 class TestDatabase {
  public:
@@ -39,17 +65,33 @@ class TestDatabase {
   TestDatabase& operator=(const TestDatabase&) = delete;
 
   const std::string& name() const { return name_; }
-  // Runs SQL (several statements allowed); fails the test on error.
-  void exec(const std::string& sql);
+  // Runs SQL; fails the test on error. Values fill the placeholders $1, $2, ... in order;
+  // without values the text may hold several statements.
+  template <typename... Values>
+  void exec(const std::string& sql, const Values&... values) {
+    run(sql, {sql_value(values)...});
+  }
   // Rows as text ("" for NULL); fails the test on error.
-  std::vector<std::vector<std::string>> query(const std::string& sql);
+  template <typename... Values>
+  sql_rows query(const std::string& sql, const Values&... values) {
+    return run(sql, {sql_value(values)...});
+  }
   // First column of the first row, "" when none.
-  std::string scalar(const std::string& sql);
+  template <typename... Values>
+  std::string scalar(const std::string& sql, const Values&... values) {
+    return first_cell(run(sql, {sql_value(values)...}));
+  }
+  // Inserts one row and returns its `key` column (0 when no key is named).
+  int64_t insert(const std::string& table, const std::vector<sql_column>& columns,
+                 const std::string& key = {});
 
   static std::string host();
   static std::string port();
 
  private:
+  sql_rows run(const std::string& sql, const std::vector<sql_value>& values);
+  static std::string first_cell(const sql_rows& rows);
+
   std::string name_;
 };
 
