@@ -75,10 +75,10 @@ struct Traits<app::FlexibleString> {
   }
   static void from_db(std::string_view text, unsigned oid, app::FlexibleString& out) {
     switch (oid) {
-      case 701:  // float8
+      case kOidFloat8:
         out.text = plain_decimal(db_double(text));
         break;
-      case 700:  // float4
+      case kOidFloat4:
         out.text = general_decimal(db_float(text), 21, true);
         break;
       default:
