@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/http.hpp"
 #include "repositories/stockrequestRepository.hpp"
+#include "services/stockService.hpp"
 
 namespace app {
 
@@ -9,14 +10,16 @@ class StockRequestController {
   using Request = platform::http::Request;
   using Response = platform::http::Response;
 
-  explicit StockRequestController(StockRequestRepository& stockrequests) : stockrequests(stockrequests) {}
+  StockRequestController(StockRequestRepository& stockrequests, StockService& stock)
+      : stockrequests(stockrequests), stock(stock) {}
 
   Response CreateStockRequest(const Request& req);
   Response GetStockRequests(const Request& req);
   Response UpdateStockRequest(const Request& req);
 
  private:
-  [[maybe_unused]] StockRequestRepository& stockrequests;
+  StockRequestRepository& stockrequests;
+  StockService& stock;
 };
 
 }  // namespace app

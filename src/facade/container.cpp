@@ -13,6 +13,7 @@ Facade::Facade(platform::db::Db& db)
       customerRepository(db),
       stockRequestRepository(db),
       userService(userRepository),
+      stockService(db, productRepository, stockRequestRepository),
       UserController(userService, userRepository),
       ProductController(productRepository),
       OrderController(orderRepository),
@@ -21,7 +22,7 @@ Facade::Facade(platform::db::Db& db)
       TenantController(tenantRepository),
       PartnerController(partnerRepository),
       CustomerController(customerRepository),
-      StockRequestController(stockRequestRepository) {}
+      StockRequestController(stockRequestRepository, stockService) {}
 
 std::unique_ptr<Facade> NewFacade(platform::db::Db& db) {
   return std::make_unique<Facade>(db);

@@ -1,7 +1,7 @@
 #pragma once
 // The object graph: for each domain a repository over the shared handle and a controller over
-// it, with a service in between where the domain has rules of its own (users). Built once at
-// start-up, never changed after, shared by every request.
+// it, with a service in between where the domain has rules of its own (users, stock requests).
+// Built once at start-up, never changed after, shared by every request.
 #include <memory>
 
 #include "controllers/customerController.hpp"
@@ -14,6 +14,7 @@
 #include "controllers/userController.hpp"
 #include "controllers/utilsController.hpp"
 #include "platform/db.hpp"
+#include "services/stockService.hpp"
 #include "services/userService.hpp"
 
 namespace app {
@@ -35,6 +36,7 @@ struct Facade {
   StockRequestRepository stockRequestRepository;
 
   UserService userService;
+  StockService stockService;
 
   app::UserController UserController;
   app::ProductController ProductController;
