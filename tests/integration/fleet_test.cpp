@@ -183,8 +183,8 @@ TEST_F(FleetTest, RidersOnDutyFollowTheFirstFilterGiven) {
   EXPECT_EQ(r.at("identificationno"), "ID11");
   EXPECT_EQ(r.at("shiftid"), 3);
   EXPECT_EQ(r.at("starttime"), "09:00");
-  EXPECT_EQ(r.at("basefare").as_double(), 250.5);
-  EXPECT_EQ(r.at("fuelcharge").as_double(), 1.25);
+  EXPECT_EQ(r.at("basefare").to_number<double>(), 250.5);
+  EXPECT_EQ(r.at("fuelcharge").to_number<double>(), 1.25);
   EXPECT_EQ(r.at("logdate").as_string(), day(0) + "T10:00:00Z");
   EXPECT_EQ(r.at("applocation"), "Central");
   EXPECT_EQ(r.at("status"), "Active");
@@ -204,7 +204,7 @@ TEST_F(FleetTest, RiderProfileCarriesSettingsShiftAndAreaButNoSecrets) {
   EXPECT_EQ(r.at("postcode"), "560011");
   EXPECT_EQ(r.at("insoranceno"), "INS11");
   EXPECT_EQ(r.at("insurancedate"), "2025-01-31");
-  EXPECT_EQ(r.at("additionalcharges").as_double(), 10);
+  EXPECT_EQ(r.at("additionalcharges").to_number<double>(), 10);
   EXPECT_EQ(r.at("orders"), 12);
   EXPECT_EQ(r.at("logseconds"), 30);
   EXPECT_EQ(r.at("applocation"), "Central");
@@ -227,7 +227,7 @@ TEST_F(FleetTest, ShiftsAndConsoleAreasOfTheirOwner) {
   EXPECT_EQ(shifts.as_array().size(), 1u);
   EXPECT_EQ(shifts.at(0).at("shiftname"), "09:00-17:00");
   EXPECT_EQ(shifts.at(0).at("shiftdate"), "2024-05-01");
-  EXPECT_EQ(shifts.at(0).at("additionalkm").as_double(), 2);
+  EXPECT_EQ(shifts.at(0).at("additionalkm").to_number<double>(), 2);
   EXPECT_EQ(details(kWeb + std::string("getridershifts?applocationid=2")).at(0).at("shiftname"), "07:00-");
   EXPECT_EQ(server().get(kWeb + std::string("getridershifts?applocationid=9")).body,
             R"({"code":200,"details":[],"message":"Successful","status":true})");
@@ -265,14 +265,14 @@ TEST_F(FleetTest, AttendanceLogsOnePerLogWithItsBreaks) {
   EXPECT_EQ(first.at("logid"), 101);
   EXPECT_EQ(first.at("username"), "Asha Rao");
   EXPECT_EQ(first.at("logdate").as_string(), day(0) + "T10:00:00Z");
-  EXPECT_EQ(first.at("breakhours").as_double(), 0.75);  // not the other user's break
-  EXPECT_EQ(first.at("workhours").as_double(), 6.5);
-  EXPECT_EQ(first.at("shorthours").as_double(), 1.5);
+  EXPECT_EQ(first.at("breakhours").to_number<double>(), 0.75);  // not the other user's break
+  EXPECT_EQ(first.at("workhours").to_number<double>(), 6.5);
+  EXPECT_EQ(first.at("shorthours").to_number<double>(), 1.5);
   EXPECT_EQ(first.at("login"), "10:00");
   // Where log and rider share a column, the rider's value is reported.
   EXPECT_EQ(first.at("latitude"), "12.9");
   EXPECT_EQ(first.at("shiftid"), 4);
-  EXPECT_EQ(logs.at(1).at("breakhours").as_double(), 0);
+  EXPECT_EQ(logs.at(1).at("breakhours").to_number<double>(), 0);
   EXPECT_EQ(details(kWeb + std::string("getriderlogs?partnerid=44")).at(0).at("partnerid"), 4);
 }
 
@@ -287,10 +287,10 @@ TEST_F(FleetTest, FleetSummaryCountsRidersLogsAndDays) {
   EXPECT_EQ(names, (std::vector<std::string>{"Asha Rao", "Bala Iyer", "Dev Menon", "Esha Khan"}));
   const auto& asha = today.at("riders").at(0);
   EXPECT_EQ(asha.at("dayslogged"), 1);
-  EXPECT_EQ(asha.at("totalworkhours").as_double(), 6.5);
-  EXPECT_EQ(asha.at("totalbreakhours").as_double(), 0.75);
+  EXPECT_EQ(asha.at("totalworkhours").to_number<double>(), 6.5);
+  EXPECT_EQ(asha.at("totalbreakhours").to_number<double>(), 0.75);
   EXPECT_EQ(asha.at("vehicleno"), "KA01");
-  EXPECT_EQ(today.at("riders").at(1).at("totalworkhours").as_double(), 2);  // two logs of Bala
+  EXPECT_EQ(today.at("riders").at(1).at("totalworkhours").to_number<double>(), 2);  // two logs of Bala
 
   // Two logs on one day and one the day before: two days, three logins. Riders without a log
   // in the range count in the totals only.
@@ -302,9 +302,9 @@ TEST_F(FleetTest, FleetSummaryCountsRidersLogsAndDays) {
   const auto& chitra = range.at("riders").at(0);
   EXPECT_EQ(chitra.at("userid"), 13);
   EXPECT_EQ(chitra.at("dayslogged"), 2);
-  EXPECT_EQ(chitra.at("totalworkhours").as_double(), 17.5);
-  EXPECT_EQ(chitra.at("totalshorthours").as_double(), 1);
-  EXPECT_EQ(chitra.at("totalbreakhours").as_double(), 1);
+  EXPECT_EQ(chitra.at("totalworkhours").to_number<double>(), 17.5);
+  EXPECT_EQ(chitra.at("totalshorthours").to_number<double>(), 1);
+  EXPECT_EQ(chitra.at("totalbreakhours").to_number<double>(), 1);
 
   auto tenant = details(kWeb + std::string("getfleetsummary?tenantid=7"));
   EXPECT_EQ(boost::json::serialize(tenant.at("counts")),

@@ -359,8 +359,8 @@ TEST_F(PushTest, EachFailureHasItsPrefixAndShowsNoSecret) {
   };
   struct Case {
     const char* name;
-    std::string file;  // empty: no file
-    Reply token, message;
+    std::string file;      // empty: no file
+    Reply token, message;  // an empty body: the fake's usual answer
     std::string expected;  // the error text starts with it
   } cases[] = {
       {"no file", "", {}, {}, "error initializing Firebase app: "},
@@ -397,10 +397,11 @@ TEST_F(PushTest, EachFailureHasItsPrefixAndShowsNoSecret) {
       write(c.file);
     }
     remote.on_token([&](int n) {
-      return c.token.status != 0 ? c.token
-                                 : Reply{200, R"({"access_token":"ya29.secret-)" + std::to_string(n) + "\"}"};
+      return !c.token.body.empty()
+                 ? c.token
+                 : Reply{200, R"({"access_token":"ya29.secret-)" + std::to_string(n) + "\"}"};
     });
-    remote.on_send([&] { return c.message.status != 0 ? c.message : Reply{200, "{}"}; });
+    remote.on_send([&] { return !c.message.body.empty() ? c.message : Reply{200, "{}"}; });
     auto client_ = client();
     auto st = send(client_);
     ASSERT_FALSE(st);
