@@ -20,7 +20,7 @@ class PartnerController {
   Response GetRiderInfo(const Request& req);
 
  private:
-  [[maybe_unused]] PartnerRepository& partners;
+  PartnerRepository& partners;
 };
 
 }  // namespace app

@@ -9,7 +9,8 @@ class UtilsController {
   using Request = platform::http::Request;
   using Response = platform::http::Response;
 
-  explicit UtilsController(UtilsRepository& utils) : utils(utils) {}
+  // Reads APPCONFIG_HIDE_SERVER_KEYS from the environment.
+  explicit UtilsController(UtilsRepository& utils);
 
   Response GetAppTypes(const Request& req);
   Response GetSubcategories(const Request& req);
@@ -19,7 +20,10 @@ class UtilsController {
   Response GetAppConfig(const Request& req);
 
  private:
-  [[maybe_unused]] UtilsRepository& utils;
+  UtilsRepository& utils;
+  // The app configuration answer leaves out the keys only servers use (messaging server key,
+  // SMS provider key). Off by default: the answer carries every key as stored.
+  bool hide_server_keys;
 };
 
 }  // namespace app

@@ -26,8 +26,8 @@ constexpr const char* kStartLines =
     "🌐 Connecting to databases...\n✅ Database connected\n✅ Database connections established!\n";
 // A log line: local date and time, a space, the text.
 const std::string kStamp = R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} )";
-// Any route that only answers JSON.
-constexpr const char* kRoute = "/live/api/v1/web/utils/getapptypes";
+// Any route that only answers JSON and writes no trace (the app types listing traces its statement).
+constexpr const char* kRoute = "/live/api/v1/mob/partners/getriderinfo";
 
 // A working directory of its own, with an optional .env file.
 class WorkDir {
