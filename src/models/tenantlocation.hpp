@@ -44,41 +44,9 @@ struct Tenantlocations {
                   FIELD(Status))
 };
 
-// The account a store created from the console receives: a row of app_users.
-struct Tenantuser {
-  int64_t Userid = 0;
-  std::string Authname;
-  std::string Firstname;
-  std::string Lastname;
-  std::string Password;
-  std::string Email;
-  std::string Dialcode;
-  std::string Contactno;
-  int64_t Configid = 0;
-  int64_t Authmode = 0;
-  int64_t Roleid = 0;
-  int64_t Pin = 0;
-  std::string Deviceid;
-  std::string Devicetype;
-  std::string Userfcmtoken;
-  std::string Address;
-  std::string Suburb;
-  std::string City;
-  std::string State;
-  std::string Postcode;
-  int64_t Partnerid = 0;
-  int64_t Tenantid = 0;
-  int64_t Locationid = 0;
-  int64_t Applocationid = 0;
-  std::string Status;
-
-  PLATFORM_RECORD(Tenantuser, "app_users", FIELD(Userid, platform::key), FIELD(Authname), FIELD(Firstname),
-                  FIELD(Lastname), FIELD(Password), FIELD(Email), FIELD(Dialcode), FIELD(Contactno),
-                  FIELD(Configid), FIELD(Authmode), FIELD(Roleid), FIELD(Pin), FIELD(Deviceid),
-                  FIELD(Devicetype), FIELD(Userfcmtoken), FIELD(Address), FIELD(Suburb), FIELD(City),
-                  FIELD(State), FIELD(Postcode), FIELD(Partnerid), FIELD(Tenantid), FIELD(Locationid),
-                  FIELD(Applocationid), FIELD(Status))
-};
+// The account a store created from the console receives: a row of app_users like any other
+// account.
+using Tenantuser = User;
 
 // A user working at one of a tenant's stores, as the staff list shows it ("password": "" and
 // "pin": 0 always).

@@ -64,15 +64,14 @@ Result<int64_t> insert_store(platform::db::Executor& db, Tenantlocations& locati
   return db.insert(location);
 }
 
-// The value of a console store update, when it carries one.
-void set_if(Columns& cols, const char* column, const std::string& value) {
-  if (!value.empty()) {
-    cols.emplace_back(column, value);
-  }
-}
-void set_if(Columns& cols, const char* column, int64_t value) {
-  if (value != 0) {
-    cols.emplace_back(column, value);
+// A detail of a console store update, when the update carries it: written to the store's column
+// and to the same detail of the users assigned to the store.
+template <class V>
+void carry(Columns& store, Columns& users, const char* column, const V& value,
+           const char* user_column = nullptr) {
+  if (value != V{}) {
+    store.emplace_back(column, value);
+    users.emplace_back(user_column != nullptr ? user_column : column, value);
   }
 }
 
@@ -137,44 +136,27 @@ Status TenantRepository::CreateTenantLocation(Tenantlocations location) {
 // would otherwise reach every user without a store.
 Status TenantRepository::UpdateTenantLocation(const Tenantlocations& location) {
   const Tenantlocations& l = location;
-  Columns store;
-  set_if(store, "locationname", l.Locationname);
-  set_if(store, "email", l.Email);
-  set_if(store, "contactno", l.Contactno);
-  set_if(store, "address", l.Address);
-  set_if(store, "suburb", l.Suburb);
-  set_if(store, "city", l.City);
-  set_if(store, "state", l.State);
-  set_if(store, "postcode", l.Postcode);
-  set_if(store, "partnerid", l.Partnerid);
-  set_if(store, "tenantid", l.Tenantid);
-  set_if(store, "applocationid", l.Applocationid);
-  set_if(store, "status", l.Status);
-
-  Columns users;
-  set_if(users, "firstname", l.Locationname);
-  set_if(users, "email", l.Email);
-  set_if(users, "contactno", l.Contactno);
-  set_if(users, "address", l.Address);
-  set_if(users, "suburb", l.Suburb);
-  set_if(users, "city", l.City);
-  set_if(users, "state", l.State);
-  set_if(users, "postcode", l.Postcode);
-  set_if(users, "tenantid", l.Tenantid);
-  set_if(users, "partnerid", l.Partnerid);
-  set_if(users, "applocationid", l.Applocationid);
-  set_if(users, "status", l.Status);
-
-  return db.transaction([&](Tx& tx) -> Status {
-    if (!store.empty()) {
-      if (auto updated = tx.update("tenantlocations", store, "locationid = ?", l.Locationid); !updated) {
-        return updated.error();
-      }
-    }
-    if (!users.empty()) {
-      return Status::of(tx.update("app_users", users, "locationid = ?", l.Locationid));
-    }
+  Columns store, users;
+  carry(store, users, "locationname", l.Locationname, "firstname");
+  carry(store, users, "email", l.Email);
+  carry(store, users, "contactno", l.Contactno);
+  carry(store, users, "address", l.Address);
+  carry(store, users, "suburb", l.Suburb);
+  carry(store, users, "city", l.City);
+  carry(store, users, "state", l.State);
+  carry(store, users, "postcode", l.Postcode);
+  carry(store, users, "partnerid", l.Partnerid);
+  carry(store, users, "tenantid", l.Tenantid);
+  carry(store, users, "applocationid", l.Applocationid);
+  carry(store, users, "status", l.Status);
+  if (store.empty()) {
     return {};
+  }
+  return db.transaction([&](Tx& tx) -> Status {
+    if (auto updated = tx.update("tenantlocations", store, "locationid = ?", l.Locationid); !updated) {
+      return updated.error();
+    }
+    return Status::of(tx.update("app_users", users, "locationid = ?", l.Locationid));
   });
 }
 
