@@ -149,11 +149,8 @@ Response TenantController::CreateTenantCustomer(const Request& req) {
   }
   // The link is written without the request's module.
   Tenantcustomer link;
-  link.TenantID = body.TenantID;
-  link.LocationID = body.LocationID;
-  link.CustomerID = body.CustomerID;
-  link.CustomerLocationID = body.CustomerLocationID;
-  link.Status = body.Status;
+  platform::copy_fields(body, link);
+  link.ModuleID = 0;
   auto stored = tenants.CreateTenantCustomer(link);
   if (!stored) {
     const std::string& error = stored.error().text();

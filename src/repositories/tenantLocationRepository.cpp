@@ -109,24 +109,15 @@ Status TenantRepository::CreateTenantLocation(Tenantlocations location) {
     if (auto stored = insert_store(tx, location); !stored) {
       return stored.error();
     }
-    // The store's own account, inactive like the store; without a password it asks for one to
-    // be set up at the first web sign-in.
+    // The store's own account, inactive like the store, with the store's contact, address,
+    // partner, tenant, service area and id; without a password it asks for one to be set up at
+    // the first web sign-in.
     Tenantuser account;
+    platform::copy_fields(location, account);
     account.Authname = location.Email;
-    account.Email = location.Email;
     account.Firstname = location.Locationname;
-    account.Contactno = location.Contactno;
-    account.Address = location.Address;
-    account.Suburb = location.Suburb;
-    account.City = location.City;
-    account.State = location.State;
-    account.Postcode = location.Postcode;
-    account.Partnerid = location.Partnerid;
-    account.Tenantid = location.Tenantid;
-    account.Applocationid = location.Applocationid;
-    account.Locationid = location.Locationid;
+    account.Roleid = 0;
     account.Configid = 1;
-    account.Status = "InActive";
     account.Dialcode = "+91";
     return Status::of(tx.insert(account));
   });

@@ -251,11 +251,12 @@ TEST_F(TenantStoresTest, DeleteNeedsBothIdsAndRemovesOnlyTheTenantsOwnStore) {
 
 TEST_F(TenantStoresTest, ConsoleStoreStartsInactiveWithAnAccountThatCannotSignInUntilActivated) {
   int64_t t = seed.tenant("Console");
-  auto r = server().post(web("createtenantlocation"),
-                         R"({"tenantid":)" + num(t) +
-                             R"(,"locationname":"Koramangala","email":"kora@shop","contactno":"9800",)"
-                             R"("address":"5 Road","suburb":"Kora","city":"Bengaluru","state":"KA",)"
-                             R"("postcode":"560034","partnerid":6,"applocationid":1,"status":"Active"})");
+  auto r = server().post(
+      web("createtenantlocation"),
+      R"({"tenantid":)" + num(t) +
+          R"(,"locationname":"Koramangala","email":"kora@shop","contactno":"9800",)"
+          R"("address":"5 Road","suburb":"Kora","city":"Bengaluru","state":"KA",)"
+          R"("postcode":"560034","partnerid":6,"applocationid":1,"roleid":4,"status":"Active"})");
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(r.body, envelope(201, "Tenant Location Successfully Created", true));
   int64_t s = std::stoll(seed.column("tenantlocations", "locationid", "locationname = 'Koramangala'"));
