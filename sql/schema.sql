@@ -767,3 +767,6 @@ CREATE INDEX IF NOT EXISTS customerrequest_customerid_idx ON customerrequest (cu
 
 -- Attendance logs by rider and day.
 CREATE INDEX IF NOT EXISTS riderlogs_userid_logdate_idx ON riderlogs (userid, logdate);
+
+-- Tenant stores and staff: a tenant's staff list.
+CREATE INDEX IF NOT EXISTS app_users_tenantid_idx ON app_users (tenantid);
