@@ -1,10 +1,9 @@
 // Customer accounts, sign-in by contact number, addresses and requests, through the real server.
 #include <algorithm>
-#include <atomic>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "integration/concurrently.hpp"
 #include "support/harness.hpp"
 
 using testing_support::ServerTest;
@@ -111,22 +110,8 @@ TEST_F(CustomersTest, RegistrationWritesCustomerPrimaryAddressAndLinkAndAnswersT
 
 TEST_F(CustomersTest, ConcurrentRegistrationsWithOneNumberCreateOneCustomer) {
   constexpr int kRequests = 16;
-  std::vector<testing_support::HttpResponse> answers(kRequests);
-  std::vector<std::thread> threads;
-  std::atomic<bool> go{false};
-  for (int i = 0; i < kRequests; ++i) {
-    threads.emplace_back([&, i] {
-      while (!go) {
-        std::this_thread::yield();
-      }
-      answers[static_cast<size_t>(i)] =
-          testing_support::http(server().port(), "POST", kCreate, text(customer("9100000016", 12)));
-    });
-  }
-  go = true;
-  for (auto& t : threads) {
-    t.join();
-  }
+  auto answers =
+      concurrently::send(kRequests, server().port(), "POST", kCreate, text(customer("9100000016", 12)));
   int created = 0, refused = 0;
   for (const auto& a : answers) {
     ASSERT_EQ(a.status, 200) << a.body;

@@ -1,11 +1,10 @@
 // Tenant registration, tenant information, the console's tenant list and search, and the keyword
 // search, through the real server.
 #include <algorithm>
-#include <atomic>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "integration/concurrently.hpp"
 #include "support/harness.hpp"
 
 using testing_support::ServerTest;
@@ -214,22 +213,8 @@ TEST_F(TenantsTest, AFailingStepRollsTheWholeRegistrationBack) {
 
 TEST_F(TenantsTest, ConcurrentRegistrationsWithOneNumberCreateOneTenant) {
   constexpr int kRequests = 16;
-  std::vector<testing_support::HttpResponse> answers(kRequests);
-  std::vector<std::thread> threads;
-  std::atomic<bool> go{false};
-  for (int i = 0; i < kRequests; ++i) {
-    threads.emplace_back([&, i] {
-      while (!go) {
-        std::this_thread::yield();
-      }
-      answers[static_cast<size_t>(i)] =
-          testing_support::http(server().port(), "POST", kRegister, text(tenant("9200000016")));
-    });
-  }
-  go = true;
-  for (auto& t : threads) {
-    t.join();
-  }
+  auto answers =
+      concurrently::send(kRequests, server().port(), "POST", kRegister, text(tenant("9200000016")));
   int created = 0, duplicates = 0;
   for (const auto& a : answers) {
     created += a.status == 201;
