@@ -13,20 +13,8 @@ clients=${CLIENTS:-64}
 customers=${CUSTOMERS:-100000}
 cmake --build "$build" --target server orders_bench >/dev/null
 
-dir=$(mktemp -d /tmp/liveapi-bench.XXXXXX)
-port=
-while [ -z "$port" ] || (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do port=$((20000 + RANDOM % 30000)); done
-server_pid=
-cleanup() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
-  "$root/scripts/pg.sh" stop "$dir"
-  rm -rf "$dir"
-}
-trap cleanup EXIT
-scripts/pg.sh start "$dir" "$port"
-psql=(psql -h 127.0.0.1 -p "$port" -U postgres -v ON_ERROR_STOP=1 -q)
-"${psql[@]}" -c "create database bench"
-"${psql[@]}" -d bench -o /dev/null -f sql/schema.sql
+source bench/lib.sh
+bench_start_database
 
 echo "Seeding $customers customers (contact numbers 9<n>, 100 tenants)..."
 start=$(date +%s)
@@ -43,14 +31,7 @@ ANALYZE;
 SQL
 echo "Seeded in $(($(date +%s) - start)) s."
 
-server_port=
-while [ -z "$server_port" ] || (exec 3<>"/dev/tcp/127.0.0.1/$server_port") 2>/dev/null; do
-  server_port=$((20000 + RANDOM % 30000))
-done
-DB_HOST=127.0.0.1 DB_PORT=$port DB_USER=postgres DB_PASSWORD=x DB_NAME=bench LISTEN_PORT=$server_port \
-  "$build/server" >"$dir/server.out" 2>"$dir/server.err" &
-server_pid=$!
-for _ in $(seq 100); do (exec 3<>"/dev/tcp/127.0.0.1/$server_port") 2>/dev/null && break; sleep 0.05; done
+bench_start_server
 
 # Client n signs in as customer n (contact number 9<n>).
 "$build/orders_bench" "$server_port" "$seconds" "$clients" POST /live/api/v1/mob/customers/login \
