@@ -12,20 +12,8 @@ clients=${CLIENTS:-8}
 orders=${ORDERS:-1000000}
 cmake --build "$build" --target server orders_bench >/dev/null
 
-dir=$(mktemp -d /tmp/liveapi-bench.XXXXXX)
-port=
-while [ -z "$port" ] || (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do port=$((20000 + RANDOM % 30000)); done
-server_pid=
-cleanup() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
-  "$root/scripts/pg.sh" stop "$dir"
-  rm -rf "$dir"
-}
-trap cleanup EXIT
-scripts/pg.sh start "$dir" "$port"
-psql=(psql -h 127.0.0.1 -p "$port" -U postgres -v ON_ERROR_STOP=1 -q)
-"${psql[@]}" -c "create database bench"
-"${psql[@]}" -d bench -o /dev/null -f sql/schema.sql
+source bench/lib.sh
+bench_start_database
 
 echo "Seeding $orders orders (100 tenants, 6 statuses, deliveries spread over 2024)..."
 start=$(date +%s)
@@ -50,14 +38,7 @@ ANALYZE;
 SQL
 echo "Seeded in $(($(date +%s) - start)) s."
 
-server_port=
-while [ -z "$server_port" ] || (exec 3<>"/dev/tcp/127.0.0.1/$server_port") 2>/dev/null; do
-  server_port=$((20000 + RANDOM % 30000))
-done
-DB_HOST=127.0.0.1 DB_PORT=$port DB_USER=postgres DB_PASSWORD=x DB_NAME=bench LISTEN_PORT=$server_port \
-  "$build/server" >"$dir/server.out" 2>"$dir/server.err" &
-server_pid=$!
-for _ in $(seq 100); do (exec 3<>"/dev/tcp/127.0.0.1/$server_port") 2>/dev/null && break; sleep 0.05; done
+bench_start_server
 
 listing="/live/api/v1/web/orders/tenant/getorders?tenantid=42&status=delivered&fromdate=2024-06-01&todate=2024-06-30"
 "$build/orders_bench" "$server_port" "$seconds" "$clients" GET "$listing"

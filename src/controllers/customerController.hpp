@@ -23,7 +23,10 @@ class CustomerController {
   Response CreateCustomer(const Request& req);
 
  private:
-  [[maybe_unused]] CustomerRepository& customers;
+  // The customer's addresses as the address endpoints answer them (HTTP status = its code).
+  Response locations_of(int64_t customerid);
+
+  CustomerRepository& customers;
 };
 
 }  // namespace app

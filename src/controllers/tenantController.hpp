@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/http.hpp"
+#include "repositories/customerRepository.hpp"
 #include "repositories/tenantRepository.hpp"
 
 namespace app {
@@ -9,7 +10,8 @@ class TenantController {
   using Request = platform::http::Request;
   using Response = platform::http::Response;
 
-  explicit TenantController(TenantRepository& tenants) : tenants(tenants) {}
+  TenantController(TenantRepository& tenants, CustomerRepository& customers)
+      : tenants(tenants), customers(customers) {}
 
   Response SearchTenant(const Request& req);
   Response GetTenantByKeyword(const Request& req);
@@ -30,7 +32,9 @@ class TenantController {
   Response GetTenantInfo(const Request& req);
 
  private:
-  [[maybe_unused]] TenantRepository& tenants;
+  TenantRepository& tenants;
+  // Registration writes the owner's customer record.
+  CustomerRepository& customers;
 };
 
 }  // namespace app

@@ -19,7 +19,7 @@ Facade::Facade(platform::db::Db& db)
       OrderController(orderRepository),
       DeliveriesController(deliveriesRepository),
       UtilsController(utilsRepository),
-      TenantController(tenantRepository),
+      TenantController(tenantRepository, customerRepository),
       PartnerController(partnerRepository),
       CustomerController(customerRepository),
       StockRequestController(stockRequestRepository, stockService) {}

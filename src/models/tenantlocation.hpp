@@ -5,44 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "models/tenant.hpp"
 #include "models/user.hpp"
 #include "platform/record.hpp"
 
 namespace app {
-
-// A store: a row of tenantlocations. Also the nested store of a tenant registration.
-struct Tenantlocations {
-  int64_t Locationid = 0;
-  int64_t Tenantid = 0;
-  int64_t Applocationid = 0;
-  int64_t Moduleid = 0;
-  int64_t Roleid = 0;
-  std::string Locationname;
-  std::string Email;
-  std::string Contactno;
-  std::string Latitude;
-  std::string Longitude;
-  std::string Address;
-  std::string Suburb;
-  std::string City;
-  std::string State;
-  std::string Postcode;
-  std::string Opentime;
-  std::string Closetime;
-  int64_t Partnerid = 0;
-  int64_t Deliveryradius = 0;
-  int64_t Deliverymins = 0;
-  int64_t Cancelsecs = 0;
-  std::string Status;
-
-  PLATFORM_RECORD(Tenantlocations, "tenantlocations", FIELD(Locationid, platform::key), FIELD(Tenantid),
-                  FIELD(Applocationid), FIELD(Moduleid),
-                  FIELD(Roleid, "roleid", platform::readonly, kNotRead), FIELD(Locationname), FIELD(Email),
-                  FIELD(Contactno), FIELD(Latitude), FIELD(Longitude), FIELD(Address), FIELD(Suburb),
-                  FIELD(City), FIELD(State), FIELD(Postcode), FIELD(Opentime), FIELD(Closetime),
-                  FIELD(Partnerid), FIELD(Deliveryradius), FIELD(Deliverymins), FIELD(Cancelsecs),
-                  FIELD(Status))
-};
 
 // The account a store created from the console receives: a row of app_users like any other
 // account.
