@@ -767,3 +767,7 @@ CREATE INDEX IF NOT EXISTS customerrequest_customerid_idx ON customerrequest (cu
 
 -- Attendance logs by rider and day.
 CREATE INDEX IF NOT EXISTS riderlogs_userid_logdate_idx ON riderlogs (userid, logdate);
+
+-- Catalogue: a store's offers (storefront and full listing by store) and a tenant's newest products.
+CREATE INDEX IF NOT EXISTS productlocations_locationid_idx ON productlocations (locationid);
+CREATE INDEX IF NOT EXISTS products_tenant_newest_idx ON products (tenantid, productid);
