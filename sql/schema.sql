@@ -770,3 +770,7 @@ CREATE INDEX IF NOT EXISTS riderlogs_userid_logdate_idx ON riderlogs (userid, lo
 
 -- Tenant stores and staff: a tenant's staff list.
 CREATE INDEX IF NOT EXISTS app_users_tenantid_idx ON app_users (tenantid);
+
+-- Catalogue: a store's offers (storefront and full listing by store) and a tenant's newest products.
+CREATE INDEX IF NOT EXISTS productlocations_locationid_idx ON productlocations (locationid);
+CREATE INDEX IF NOT EXISTS products_tenant_newest_idx ON products (tenantid, productid);

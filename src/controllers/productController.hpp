@@ -32,7 +32,7 @@ class ProductController {
   Response GetProductsBySubcategory(const Request& req);
 
  private:
-  [[maybe_unused]] ProductRepository& products;
+  ProductRepository& products;
 };
 
 }  // namespace app

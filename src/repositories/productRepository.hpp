@@ -1,8 +1,10 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "models/product.hpp"
 #include "models/stock.hpp"
 #include "platform/db.hpp"
 
@@ -26,6 +28,51 @@ class ProductRepository {
                                                                          int64_t subcategoryid,
                                                                          int64_t pageno, int64_t pagesize,
                                                                          const std::string& keyword);
+
+  // Catalogue
+  template <class T>
+  using Rows = platform::Result<std::optional<std::vector<T>>>;  // null when nothing matches
+
+  Rows<ProductCategory> GetProductCategory();
+  Rows<ProductSubCategory> GetProductSubCategory(int64_t categoryid, int64_t tenantid);
+  Rows<Productvariant> GetProductVariants(int64_t tenantid, int64_t subcategoryid);
+  // Approved products of the tenant that the location does not offer yet.
+  Rows<Products> GetCatalougeProducts(int64_t tenantid, int64_t locationid, int64_t subcategoryid,
+                                      int64_t pageno, int64_t pagesize, const std::string& keyword);
+  // The tenant with its products, each once per offer row and stock balance per location;
+  // an empty list for tenant 0.
+  platform::Result<std::vector<Tenantproducts>> FetchFilteredProducts(
+      int64_t categoryid, int64_t subcategoryid, int64_t productid, int64_t applocationid, int64_t tenantid,
+      int64_t locationid, const std::string& keyword, const std::string& productstatus,
+      const std::string& approve, int64_t pageno, int64_t pagesize);
+  platform::Result<std::vector<Productcount>> GetProductCount(int64_t tenantid, int64_t categoryid,
+                                                              int64_t subcategoryid,
+                                                              const std::string& approve);
+  Rows<Products> GetProductByVariant(int64_t tenantid, int64_t variantid);
+
+  platform::Status CreateProduct(Products& product);
+  platform::Status UpdateProduct(const Products& product);
+  platform::Status DeleteProduct(int64_t productid);
+  platform::Status CreateProductVariant(Productvariant& variant);
+  // Upserts the offers on (tenant, location, product) and books each opening stock, in one
+  // transaction.
+  platform::Status CreateProductLocation(std::vector<Productlocations>& rows);
+  platform::Status UpdateProductLocation(const Productlocations& row);
+  // Sets the sale status of products; runs inside the caller's transaction when given one.
+  platform::Status UpdateProductStatus(const std::vector<int64_t>& productids, const std::string& status);
+  platform::Status UpdateProductStatus(platform::db::Executor& ex, const std::vector<int64_t>& productids,
+                                       const std::string& status);
+
+  // Approved products a location offers, with their net stock there.
+  Rows<Locationproducts> GetLocationProducts(int64_t tenantid, int64_t locationid, int64_t subcategoryid,
+                                             int64_t pageno, int64_t pagesize, const std::string& keyword);
+  // What the location offers per subcategory, after an "All" row with the total.
+  platform::Result<std::vector<ProductSummary>> GetLocationProductSummary(int64_t tenantid,
+                                                                          int64_t locationid);
+  platform::Result<std::vector<Subcategory>> GetSubcategories(int64_t categoryid);
+  platform::Result<std::vector<Products>> GetProducts(const ProductFilter& filter);
+  // The tenant's pickup details; a zero record when nothing matches.
+  platform::Result<StorefrontTenant> GetTenantInfo(int64_t tenantid, int64_t applocationid);
 
  private:
   [[maybe_unused]] platform::db::Db& db;
