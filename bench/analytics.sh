@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Order and delivery reports over a year of data: fills a private database with ORDERS orders
-# (default 1,000,000; three items each and a delivery for every second one), records the plans of
+# (default 1,000,000; three items each and a delivery for about every second one), records the plans of
 # the statements the server runs for each report (auto_explain) and times each report a few times
 # with curl, one request at a time. No load is put on the machine beyond that.
 #
@@ -65,7 +65,7 @@ INSERT INTO deliveries (orderheaderid, tenantid, locationid, partnerid, userid, 
          o.orderheaderid % 20 + 1, o.configid, o.orderid, o.orderdate + interval '30 minutes',
          CASE WHEN o.orderstatus IN ('delivered', 'cancelled', 'pending') THEN o.orderstatus ELSE 'picked' END,
          3.25, 3.5, 40, CASE WHEN o.orderheaderid % 4 = 0 THEN 64 ELSE 43 END
-  FROM orders o WHERE o.orderheaderid % 2 = 0;
+  FROM orders o WHERE (hashint4(o.orderheaderid::int) & 1) = 0;
 VACUUM ANALYZE;
 SQL
 psql_ -d bench -Atc "select 'orders ' || pg_size_pretty(pg_total_relation_size('orders')) || ', items ' ||

@@ -767,3 +767,8 @@ CREATE INDEX IF NOT EXISTS customerrequest_customerid_idx ON customerrequest (cu
 
 -- Attendance logs by rider and day.
 CREATE INDEX IF NOT EXISTS riderlogs_userid_logdate_idx ON riderlogs (userid, logdate);
+
+-- Analytics: the products of a tenant's orders per bucket (time series) read from the index alone.
+CREATE INDEX IF NOT EXISTS orderdetails_order_product_idx ON orderdetails (orderheaderid, productid);
+-- Analytics: a rider's deliveries in a date range (rider report by service area or partner).
+CREATE INDEX IF NOT EXISTS deliveries_user_day_idx ON deliveries (userid, (deliverydate::date));

@@ -47,6 +47,15 @@ std::string counts(std::string_view column, std::initializer_list<Count> list, b
   return out;
 }
 
+void first_subject(Query& q, std::initializer_list<Subject> subjects) {
+  for (const Subject& s : subjects) {
+    if (s.id != 0) {
+      q.add(s.condition, s.id);
+      return;
+    }
+  }
+}
+
 std::string location_status_counts(std::string_view column) {
   return counts(column,
                 {{"created", "created"},

@@ -22,6 +22,15 @@ struct Count {
 // and each wrapped in COALESCE(..., 0) when `coalesce`.
 std::string counts(std::string_view column, std::initializer_list<Count> list, bool coalesce);
 
+// A report's subject: a condition with one "?" and its id.
+struct Subject {
+  std::string_view condition;
+  int64_t id;
+};
+
+// Adds the condition of the first subject whose id is not 0, and only that one.
+void first_subject(platform::db::Query& q, std::initializer_list<Subject> subjects);
+
 // The statuses of the store-location summaries: created, pending, processing, delivered, cancelled.
 std::string location_status_counts(std::string_view column);
 

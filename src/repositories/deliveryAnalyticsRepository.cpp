@@ -74,15 +74,10 @@ platform::Result<std::optional<std::vector<ReportSummary>>> DeliveriesRepository
       ", ROUND(SUM(c.kms), 2) AS kms, ROUND(SUM(c.actualkms), 2) AS actualkms, SUM(c.deliveryamt) AS charges"
       " FROM tenants b RIGHT JOIN orders a ON b.tenantid = a.tenantid"
       " RIGHT JOIN deliveries c ON a.orderheaderid = c.orderheaderid WHERE 1 = 1");
-  if (tenantid != 0) {
-    q.add(" AND a.tenantid = ?", tenantid);
-  } else if (partnerid != 0) {
-    q.add(" AND a.partnerid = ?", partnerid);
-  } else if (userid != 0) {
-    q.add(" AND c.userid = ?", userid);
-  } else if (applocationid != 0) {
-    q.add(" AND c.applocationid = ?", applocationid);
-  }
+  analytics::first_subject(q, {{" AND a.tenantid = ?", tenantid},
+                               {" AND a.partnerid = ?", partnerid},
+                               {" AND c.userid = ?", userid},
+                               {" AND c.applocationid = ?", applocationid}});
   q.add_range(" AND a.orderdate::date BETWEEN ? AND ?", fromdate, todate);
   q.add(" GROUP BY a.tenantid, b.tenantname ORDER BY a.tenantid");
   return db.raw<ReportSummary>(q);
@@ -108,13 +103,9 @@ platform::Result<std::optional<std::vector<Ridersummary>>> DeliveriesRepository:
       ", SUM(CASE WHEN b.paymenttype = 43 THEN b.deliveryamt ELSE 0 END) AS payondelivery"
       ", SUM(CASE WHEN b.orderstatus = 'delivered' THEN b.deliveryamt ELSE 0 END) AS deliveryamt"
       " FROM app_users a LEFT JOIN deliveries b ON a.userid = b.userid WHERE a.configid = 6");
-  if (applocationid != 0) {
-    q.add(" AND a.applocationid = ?", applocationid);
-  } else if (partnerid != 0) {
-    q.add(" AND a.partnerid = ?", partnerid);
-  } else if (tenantid != 0) {
-    q.add(" AND b.tenantid = ?", tenantid);
-  }
+  analytics::first_subject(q, {{" AND a.applocationid = ?", applocationid},
+                               {" AND a.partnerid = ?", partnerid},
+                               {" AND b.tenantid = ?", tenantid}});
   q.add_range(" AND b.deliverydate::date BETWEEN ? AND ?", fromdate, todate);
   q.add(" GROUP BY a.userid, a.firstname, a.lastname ORDER BY a.userid");
   return db.raw<Ridersummary>(q);

@@ -61,15 +61,10 @@ platform::Result<std::optional<std::vector<Ordersummarydaily>>> OrderRepository:
                             false) +
           ", t.tenantid, t.tenantname FROM orders o INNER JOIN tenants t ON o.tenantid = t.tenantid"
           " WHERE o.configid = 1");
-  if (tenantid != 0) {
-    q.add(" AND o.tenantid = ?", tenantid);
-  } else if (partnerid != 0) {
-    q.add(" AND o.partnerid = ?", partnerid);
-  } else if (customerid != 0) {
-    q.add(" AND o.customerid = ?", customerid);
-  } else if (locationid != 0) {
-    q.add(" AND o.locationid = ?", locationid);
-  }
+  analytics::first_subject(q, {{" AND o.tenantid = ?", tenantid},
+                               {" AND o.partnerid = ?", partnerid},
+                               {" AND o.customerid = ?", customerid},
+                               {" AND o.locationid = ?", locationid}});
   q.add_range(kOrderDates, fromdate, todate);
   q.add(" GROUP BY t.tenantid, t.tenantname ORDER BY t.tenantid");
   platform::log::console("Executing GetOrderSummary query: " + q.sql());

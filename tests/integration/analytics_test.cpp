@@ -23,6 +23,10 @@ std::string failed(int code, const std::string& message) {
   return R"({"code":)" + std::to_string(code) + R"(,"message":")" + message + R"(","status":false})";
 }
 
+// Twelve months without a count.
+const std::string kNoMonths = R"({"jan":0,"feb":0,"mar":0,"apr":0,"may":0,"jun":0,"jul":0,"aug":0,"sep":0,)"
+                              R"("oct":0,"nov":0,"dece":0})";
+
 const std::string kInvalidDate = R"(ERROR: invalid input syntax for type date: \"someday\" (SQLSTATE 22007))";
 
 }  // namespace
@@ -179,8 +183,6 @@ TEST_F(AnalyticsTest, LocationOrderSummaryListsEveryStoreWithZeros) {
 }
 
 TEST_F(AnalyticsTest, OrderInsightsCountThisYearPerActiveStore) {
-  const std::string zero = R"({"jan":0,"feb":0,"mar":0,"apr":0,"may":0,"jun":0,"jul":0,"aug":0,"sep":0,)"
-                           R"("oct":0,"nov":0,"dece":0})";
   const std::string path = "/live/api/v1/web/orders/getorderinsight";
   auto insight = [](const std::string& details) {
     return R"({"details":)" + details + R"(,"message":"Success","status":true})";
@@ -193,8 +195,8 @@ TEST_F(AnalyticsTest, OrderInsightsCountThisYearPerActiveStore) {
            R"("may":0,"jun":0,"jul":0,"aug":0,"sep":0,"oct":0,"nov":0,"dece":0}}])")},
       // Orders of 2024 are not this year's; the inactive store is left out.
       {path + "?tenantid=1", 200,
-       insight(R"([{"locationid":11,"locationname":"Alpha One","ordermonths":)" + zero +
-               R"(},{"locationid":12,"locationname":"Alpha Two","ordermonths":)" + zero + "}]")},
+       insight(R"([{"locationid":11,"locationname":"Alpha One","ordermonths":)" + kNoMonths +
+               R"(},{"locationid":12,"locationname":"Alpha Two","ordermonths":)" + kNoMonths + "}]")},
       {path + "?tenantid=3", 200, insight("null")},
   });
   auto all = server().get(path).json().at("details").as_array();
@@ -304,8 +306,6 @@ TEST_F(AnalyticsTest, DeliverySummaryCountsConfigurationOneDeliveries) {
 }
 
 TEST_F(AnalyticsTest, DeliveryInsightAndLocationSummary) {
-  const std::string zero = R"({"jan":0,"feb":0,"mar":0,"apr":0,"may":0,"jun":0,"jul":0,"aug":0,"sep":0,)"
-                           R"("oct":0,"nov":0,"dece":0})";
   const std::string insight = "/live/api/v1/web/deliveries/getdeliveryinsight";
   const std::string stores = "/live/api/v1/web/deliveries/getlocationsummary";
   check({
@@ -313,8 +313,8 @@ TEST_F(AnalyticsTest, DeliveryInsightAndLocationSummary) {
        ok(R"([{"locationid":21,"locationname":"Beta Main","ordermonths":{"jan":1,"feb":0,"mar":2,"apr":0,)"
           R"("may":0,"jun":0,"jul":0,"aug":0,"sep":0,"oct":0,"nov":0,"dece":0}}])")},
       {insight + "?tenantid=1", 200,
-       ok(R"([{"locationid":11,"locationname":"Alpha One","ordermonths":)" + zero +
-          R"(},{"locationid":12,"locationname":"Alpha Two","ordermonths":)" + zero + "}]")},
+       ok(R"([{"locationid":11,"locationname":"Alpha One","ordermonths":)" + kNoMonths +
+          R"(},{"locationid":12,"locationname":"Alpha Two","ordermonths":)" + kNoMonths + "}]")},
       {insight + "?tenantid=3", 200, ok("null")},
       {stores + "?tenantid=1", 200,
        ok(R"([{"total":1,"created":0,"pending":0,"processing":0,"delivered":1,"cancelled":0,)"
