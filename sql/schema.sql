@@ -772,3 +772,6 @@ CREATE INDEX IF NOT EXISTS riderlogs_userid_logdate_idx ON riderlogs (userid, lo
 CREATE INDEX IF NOT EXISTS orderdetails_order_product_idx ON orderdetails (orderheaderid, productid);
 -- Analytics: a rider's deliveries in a date range (rider report by service area or partner).
 CREATE INDEX IF NOT EXISTS deliveries_user_day_idx ON deliveries (userid, (deliverydate::date));
+-- Analytics: monthly counts of a store location for the current year, from the index alone.
+CREATE INDEX IF NOT EXISTS orders_location_day_idx ON orders (locationid, orderdate) INCLUDE (tenantid);
+CREATE INDEX IF NOT EXISTS deliveries_location_day_idx ON deliveries (locationid, deliverydate) INCLUDE (tenantid);
