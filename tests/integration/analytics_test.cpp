@@ -27,6 +27,15 @@ std::string failed(int code, const std::string& message) {
 const std::string kNoMonths = R"({"jan":0,"feb":0,"mar":0,"apr":0,"may":0,"jun":0,"jul":0,"aug":0,"sep":0,)"
                               R"("oct":0,"nov":0,"dece":0})";
 
+// One store's counts by status, as both store summaries write them.
+std::string store(int total, int created, int pending, int processing, int delivered, int cancelled, int id,
+                  const std::string& name) {
+  auto n = [](int v) { return std::to_string(v); };
+  return R"({"total":)" + n(total) + R"(,"created":)" + n(created) + R"(,"pending":)" + n(pending) +
+         R"(,"processing":)" + n(processing) + R"(,"delivered":)" + n(delivered) + R"(,"cancelled":)" +
+         n(cancelled) + R"(,"locationid":)" + n(id) + R"(,"locationname":")" + name + R"("})";
+}
+
 const std::string kInvalidDate = R"(ERROR: invalid input syntax for type date: \"someday\" (SQLSTATE 22007))";
 
 }  // namespace
@@ -166,12 +175,8 @@ TEST_F(AnalyticsTest, LocationOrderSummaryListsEveryStoreWithZeros) {
   const std::string path = "/live/api/v1/web/orders/getlocationsummary";
   check({
       {path + "?tenantid=1", 200,
-       ok(R"([{"total":5,"created":1,"pending":1,"processing":1,"delivered":1,"cancelled":0,)"
-          R"("locationid":11,"locationname":"Alpha One"},)"
-          R"({"total":3,"created":0,"pending":0,"processing":0,"delivered":1,"cancelled":1,)"
-          R"("locationid":12,"locationname":"Alpha Two"},)"
-          R"({"total":0,"created":0,"pending":0,"processing":0,"delivered":0,"cancelled":0,)"
-          R"("locationid":13,"locationname":"Alpha Closed"}])")},
+       ok("[" + store(5, 1, 1, 1, 1, 0, 11, "Alpha One") + "," + store(3, 0, 0, 0, 1, 1, 12, "Alpha Two") +
+          "," + store(0, 0, 0, 0, 0, 0, 13, "Alpha Closed") + "]")},
       {path + "?tenantid=4", 200, ok("null")},
   });
   // Without a tenant: every store of every tenant, in store order.
@@ -317,12 +322,8 @@ TEST_F(AnalyticsTest, DeliveryInsightAndLocationSummary) {
           R"(},{"locationid":12,"locationname":"Alpha Two","ordermonths":)" + kNoMonths + "}]")},
       {insight + "?tenantid=3", 200, ok("null")},
       {stores + "?tenantid=1", 200,
-       ok(R"([{"total":1,"created":0,"pending":0,"processing":0,"delivered":1,"cancelled":0,)"
-          R"("locationid":11,"locationname":"Alpha One"},)"
-          R"({"total":2,"created":0,"pending":1,"processing":0,"delivered":0,"cancelled":1,)"
-          R"("locationid":12,"locationname":"Alpha Two"},)"
-          R"({"total":0,"created":0,"pending":0,"processing":0,"delivered":0,"cancelled":0,)"
-          R"("locationid":13,"locationname":"Alpha Closed"}])")},
+       ok("[" + store(1, 0, 0, 0, 1, 0, 11, "Alpha One") + "," + store(2, 0, 1, 0, 0, 1, 12, "Alpha Two") +
+          "," + store(0, 0, 0, 0, 0, 0, 13, "Alpha Closed") + "]")},
       {stores + "?tenantid=4", 200, ok("null")},
   });
 }
