@@ -774,3 +774,11 @@ CREATE INDEX IF NOT EXISTS app_users_tenantid_idx ON app_users (tenantid);
 -- Catalogue: a store's offers (storefront and full listing by store) and a tenant's newest products.
 CREATE INDEX IF NOT EXISTS productlocations_locationid_idx ON productlocations (locationid);
 CREATE INDEX IF NOT EXISTS products_tenant_newest_idx ON products (tenantid, productid);
+
+-- Analytics: the products of a tenant's orders per bucket (time series) read from the index alone.
+CREATE INDEX IF NOT EXISTS orderdetails_order_product_idx ON orderdetails (orderheaderid, productid);
+-- Analytics: a rider's deliveries in a date range (rider report by service area or partner).
+CREATE INDEX IF NOT EXISTS deliveries_user_day_idx ON deliveries (userid, (deliverydate::date));
+-- Analytics: monthly counts of a store location for the current year, from the index alone.
+CREATE INDEX IF NOT EXISTS orders_location_day_idx ON orders (locationid, orderdate) INCLUDE (tenantid);
+CREATE INDEX IF NOT EXISTS deliveries_location_day_idx ON deliveries (locationid, deliverydate) INCLUDE (tenantid);

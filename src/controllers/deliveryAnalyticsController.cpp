@@ -5,25 +5,50 @@ namespace app {
 
 using platform::http::Request;
 using platform::http::Response;
+namespace http = platform::http;
 
-Response DeliveriesController::GetDeliverySummary(const Request&) {
-  return platform::http::not_implemented();
+namespace {
+
+// The two reports answer a failure with HTTP 200 carrying code 500.
+template <class T>
+Response report(const platform::Result<T>& result) {
+  if (!result) {
+    return http::envelope(200, 500, result.error().text(), false);
+  }
+  return http::answer(result);
 }
 
-Response DeliveriesController::GetDeliveryInsight(const Request&) {
-  return platform::http::not_implemented();
+}  // namespace
+
+Response DeliveriesController::GetDeliverySummary(const Request& req) {
+  return http::answer(deliveries.GetDeliverySummary(req.query_int("tenantid"), req.query_int("partnerid"),
+                                                    req.query_int("userid"), req.query_int("applocationid"),
+                                                    req.query_int("locationid"), req.query("fromdate"),
+                                                    req.query("todate")));
 }
 
-Response DeliveriesController::GetLocationDeliverySummary(const Request&) {
-  return platform::http::not_implemented();
+Response DeliveriesController::GetDeliveryInsight(const Request& req) {
+  auto insight = deliveries.GetDeliveryInsight(req.query_int("tenantid"));
+  if (!insight) {
+    return http::failure(409, insight.error().text());
+  }
+  return http::answer(insight);
 }
 
-Response DeliveriesController::GetReportSummary(const Request&) {
-  return platform::http::not_implemented();
+Response DeliveriesController::GetLocationDeliverySummary(const Request& req) {
+  return http::answer(deliveries.GetLocationDeliverySummary(req.query_int("tenantid")));
 }
 
-Response DeliveriesController::GetRiderSummary(const Request&) {
-  return platform::http::not_implemented();
+Response DeliveriesController::GetReportSummary(const Request& req) {
+  return report(deliveries.GetReportSummary(req.query_int("tenantid"), req.query_int("partnerid"),
+                                            req.query_int("userid"), req.query_int("applocationid"),
+                                            req.query("fromdate"), req.query("todate")));
+}
+
+Response DeliveriesController::GetRiderSummary(const Request& req) {
+  return report(deliveries.GetRiderSummary(req.query_int("applocationid"), req.query_int("partnerid"),
+                                           req.query_int("tenantid"), req.query("fromdate"),
+                                           req.query("todate")));
 }
 
 }  // namespace app

@@ -81,6 +81,10 @@ class Value {
 
 std::string to_string(const Value& v);
 
+// An empty JSON object ({}), for failure payloads that carry one.
+inline Value empty_object() {
+  return Object{};
+}
 // An empty JSON list ([]).
 inline Value empty_list() {
   return Array{};

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "models/analytics.hpp"
 #include "models/delivery.hpp"
 #include "models/shared.hpp"
 #include "platform/db.hpp"
@@ -38,6 +39,29 @@ class DeliveriesRepository {
   // A rider's deliveries waiting in status "pending", oldest first.
   platform::Result<std::vector<Deliveryinfo>> GetDeliveryQueues(int64_t userid, const std::string& fromdate,
                                                                 const std::string& todate);
+
+  // Analytics
+  // Configuration-1 deliveries by status, each non-zero id and the date range narrowing them.
+  platform::Result<DeliverySummary> GetDeliverySummary(int64_t tenantid, int64_t partnerid, int64_t userid,
+                                                       int64_t applocationid, int64_t locationid,
+                                                       const std::string& fromdate,
+                                                       const std::string& todate);
+  // Each active store location with its deliveries per month of the current year.
+  platform::Result<OrderInsights> GetDeliveryInsight(int64_t tenantid);
+  // Every store location (of the tenant unless 0) with its configuration-1 deliveries by status.
+  platform::Result<LocationSummaries> GetLocationDeliverySummary(int64_t tenantid);
+  // Orders and deliveries per tenant with money and distance totals; the first id given (tenant,
+  // partner, rider, service area) is the only subject filter.
+  platform::Result<std::optional<std::vector<ReportSummary>>> GetReportSummary(
+      int64_t tenantid, int64_t partnerid, int64_t userid, int64_t applocationid, const std::string& fromdate,
+      const std::string& todate);
+  // Deliveries per rider by status with distances and amounts; the first id given (service
+  // area, partner, tenant) is the only subject filter.
+  platform::Result<std::optional<std::vector<Ridersummary>>> GetRiderSummary(int64_t applocationid,
+                                                                             int64_t partnerid,
+                                                                             int64_t tenantid,
+                                                                             const std::string& fromdate,
+                                                                             const std::string& todate);
 
  private:
   platform::db::Db& db;
