@@ -18,23 +18,8 @@ seconds=${SECONDS_PER_RUN:-3}
 clients=${CLIENTS:-64}
 cmake --build "$build" --target server orders_bench >/dev/null
 
-dir=$(mktemp -d /tmp/liveapi-bench.XXXXXX)
-port=
-while [ -z "$port" ] || (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do port=$((20000 + RANDOM % 30000)); done
-http_port=$((port + 1))
-server_pid=
-cleanup() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
-  "$root/scripts/pg.sh" stop "$dir"
-  rm -rf "$dir"
-}
-trap cleanup EXIT
-chmod 755 "$dir"
-psql_() { psql -h 127.0.0.1 -p "$port" -U postgres -v ON_ERROR_STOP=1 -q "$@"; }
-
-scripts/pg.sh start "$dir" "$port"
-psql_ -c "create database bench"
-psql_ -d bench -o /dev/null -f sql/schema.sql
+pool=${POOL:-8}
+. bench/common.sh
 
 # Movements for products 1..20000 at one of the product's five stores, "in" three times out of
 # four; the time spread over a year.
@@ -66,19 +51,6 @@ INSERT INTO productlocations (tenantid, locationid, productid, price, status)
 ANALYZE;
 SQL
   add_moves "$moves"
-}
-
-start_server() {
-  DB_HOST=127.0.0.1 DB_PORT=$port DB_USER=postgres DB_PASSWORD=x DB_NAME=bench LISTEN_PORT=$http_port \
-    DB_POOL_SIZE=${pool:-8} "$build/server" >"$dir/server.out" 2>"$dir/server.err" &
-  server_pid=$!
-  for _ in $(seq 100); do (exec 3<>"/dev/tcp/127.0.0.1/$http_port") 2>/dev/null && return 0; sleep 0.05; done
-  echo "server did not start" >&2
-  exit 1
-}
-stop_server() {
-  kill "$server_pid" && wait "$server_pid" 2>/dev/null || true
-  server_pid=
 }
 
 # Tenant 42 has stores 534..546; its 200 products are offered at 534..538, so store 535 offers all.

@@ -13,12 +13,12 @@ clients=${CLIENTS:-64}
 customers=${CUSTOMERS:-100000}
 cmake --build "$build" --target server orders_bench >/dev/null
 
-source bench/lib.sh
-bench_start_database
+pool=${POOL:-8}
+. bench/common.sh
 
 echo "Seeding $customers customers (contact numbers 9<n>, 100 tenants)..."
 start=$(date +%s)
-"${psql[@]}" -d bench <<SQL
+psql_ -d bench <<SQL
 INSERT INTO app_location (applocationid, locationname, qrmode) VALUES (1, 'Central', 1);
 INSERT INTO customers (customerid, firstname, contactno, configid, applocationid, address, suburb, status)
   SELECT c, 'Customer ' || c, '9' || c, 2, 1, c || ' Main Road', 'Suburb ' || (c % 50), 1
@@ -31,15 +31,15 @@ ANALYZE;
 SQL
 echo "Seeded in $(($(date +%s) - start)) s."
 
-bench_start_server
+start_server
 
 # Client n signs in as customer n (contact number 9<n>).
-"$build/orders_bench" "$server_port" "$seconds" "$clients" POST /live/api/v1/mob/customers/login \
+"$build/orders_bench" "$http_port" "$seconds" "$clients" POST /live/api/v1/mob/customers/login \
   '{"contactno":"9@C"}'
 
 # The sign-in statement as the repository runs it, for one contact number.
 echo "== plan"
-"${psql[@]}" -d bench <<'SQL'
+psql_ -d bench <<'SQL'
 PREPARE login(text) AS
 SELECT a.customerid, a.authmode, a.configid, a.deviceid, a.devicetype, a.customertoken, a.firstname,
        a.lastname, a.contactno, a.profileimage, a.address, a.suburb, a.city, a.state, a.landmark, a.doorno,
