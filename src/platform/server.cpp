@@ -174,8 +174,9 @@ struct Server::Impl {
       if (ec == asio::error::operation_aborted || !acceptor.is_open()) {
         co_return;
       }
-      if (ec == asio::error::no_descriptors || ec.value() == ENFILE || ec == asio::error::no_buffer_space ||
-          ec == asio::error::no_memory) {
+      if (ec == asio::error::no_descriptors ||
+          ec == beast::error_code(ENFILE, boost::system::system_category()) ||
+          ec == asio::error::no_buffer_space || ec == asio::error::no_memory) {
         // Out of descriptors or memory: wait for some to be freed, serving the others meanwhile.
         backoff.expires_after(std::chrono::milliseconds(100));
         co_await backoff.async_wait(asio::as_tuple(asio::use_awaitable));
@@ -189,6 +190,8 @@ struct Server::Impl {
     }
   }
 
+  // The accept loop and the close that ends it never run at once.
+  asio::strand<asio::io_context::executor_type> accept_strand = asio::make_strand(ioc);
   std::atomic<size_t> connections{0};
   std::atomic<size_t> in_flight{0};
   std::atomic<bool> draining{false};
@@ -224,7 +227,7 @@ std::optional<std::string> Server::listen(uint16_t port) {
 }
 
 void Server::start() {
-  asio::co_spawn(impl_->ioc, impl_->accept_loop(), asio::detached);
+  asio::co_spawn(impl_->accept_strand, impl_->accept_loop(), asio::detached);
   for (int i = 0; i < impl_->io_threads; ++i) {
     impl_->threads.emplace_back([this] { impl_->ioc.run(); });
   }
@@ -235,7 +238,7 @@ bool Server::drain(std::chrono::milliseconds timeout) {
   impl_->draining = true;
   auto closed = std::make_shared<std::promise<void>>();
   auto done = closed->get_future();
-  asio::post(impl_->ioc, [this, closed] {
+  asio::post(impl_->accept_strand, [this, closed] {
     beast::error_code ignored;
     impl_->acceptor.close(ignored);
     closed->set_value();
