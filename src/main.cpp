@@ -1,5 +1,5 @@
 // Process entry: configuration, database, schema step, routes, server, and the shutdown that
-// keeps serving for two seconds after SIGINT or SIGTERM.
+// keeps serving for two seconds after SIGINT or SIGTERM, then lets the requests in flight finish.
 #include <signal.h>
 
 #include <chrono>
@@ -26,7 +26,11 @@ sigset_t shutdown_signals() {
   return set;
 }
 
-[[noreturn]] void gracefulShutdown() {
+std::chrono::seconds seconds_setting(const char* name, int64_t fallback) {
+  return std::chrono::seconds(platform::config::env_int(name, fallback));
+}
+
+[[noreturn]] void gracefulShutdown(platform::http::Server& server) {
   sigset_t set = shutdown_signals();
   int sig = 0;
   sigwait(&set, &sig);
@@ -34,6 +38,8 @@ sigset_t shutdown_signals() {
   platform::log::console("Shutting down gracefully...");
   // Further signals stay blocked and pending: they cannot shorten the pause.
   std::this_thread::sleep_for(std::chrono::seconds(2));
+  // Then no new connections, and the requests in flight get their answers.
+  server.drain(seconds_setting("SHUTDOWN_DRAIN_TIMEOUT", 10));
   platform::log::console("Shutdown complete.");
   std::fflush(stdout);
   std::fflush(stderr);
@@ -64,11 +70,16 @@ int main() {
   app::RegisterRoutes(router, *facade);
 
   auto port = static_cast<uint16_t>(platform::config::env_int("LISTEN_PORT", 1122));
-  platform::http::Server server(router, app::PoolSize(), 2);
+  platform::http::ServerLimits limits;
+  limits.header_timeout = seconds_setting("HTTP_HEADER_TIMEOUT", 10);
+  limits.body_timeout = seconds_setting("HTTP_BODY_TIMEOUT", 30);
+  limits.idle_timeout = seconds_setting("HTTP_IDLE_TIMEOUT", 60);
+  limits.max_connections = static_cast<size_t>(platform::config::env_int("HTTP_MAX_CONNECTIONS", 10000));
+  platform::http::Server server(router, app::PoolSize(), 2, limits);
   if (auto err = server.listen(port)) {
     platform::log::fatal("Server failed to start:" + *err);
   }
   server.start();
 
-  gracefulShutdown();
+  gracefulShutdown(server);
 }

@@ -1,9 +1,12 @@
 #include "platform/server.hpp"
 
+#include <atomic>
 #include <boost/asio.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <cerrno>
+#include <future>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -62,15 +65,63 @@ struct Server::Impl {
     return msg;
   }
 
+  // Counts one open connection or one request in flight for as long as it lives.
+  struct counted {
+    explicit counted(std::atomic<size_t>& c) : count(c) { ++count; }
+    ~counted() { --count; }
+    counted(const counted&) = delete;
+    counted& operator=(const counted&) = delete;
+    std::atomic<size_t>& count;
+  };
+
+  // Framing the parser rejects, and HTTP versions other than 1.0 and 1.1, answer 400; a peer
+  // that goes away or stalls is left without an answer.
+  static std::optional<Response> refusal(const beast::error_code& ec) {
+    if (ec == bhttp::error::body_limit) {
+      return text(413, "Request Entity Too Large");
+    }
+    if (ec == bhttp::error::header_limit) {
+      return text(431, "Request Header Fields Too Large");
+    }
+    if (ec == bhttp::error::bad_method) {
+      return text(400, "Invalid http method");
+    }
+    if (ec.category() == bhttp::make_error_code(bhttp::error::bad_version).category() &&
+        ec != bhttp::error::end_of_stream && ec != bhttp::error::partial_message) {
+      return text(400, "Bad Request");
+    }
+    return std::nullopt;
+  }
+
   asio::awaitable<void> session(tcp::socket socket) {
+    counted open(connections);
     beast::tcp_stream stream(std::move(socket));
     beast::flat_buffer buffer;
+    auto first_wait = limits.header_timeout;
     for (;;) {
+      // Waiting for the next request is bounded by the idle time; once its first byte is in,
+      // the head, the body and the answer each have their own bound.
+      if (buffer.size() == 0) {
+        stream.expires_after(first_wait);
+        auto [ec, n] =
+            co_await stream.async_read_some(buffer.prepare(4096), asio::as_tuple(asio::use_awaitable));
+        if (ec) {
+          break;
+        }
+        buffer.commit(n);
+      }
+      first_wait = limits.idle_timeout;
+      counted busy(in_flight);
       bhttp::request_parser<bhttp::string_body> parser;
       parser.body_limit(limits.body_bytes);
       parser.header_limit(static_cast<std::uint32_t>(limits.header_bytes));
+      stream.expires_after(limits.header_timeout);
       auto [ec, n] =
           co_await bhttp::async_read_header(stream, buffer, parser, asio::as_tuple(asio::use_awaitable));
+      if (!ec && parser.get().version() != 10 && parser.get().version() != 11) {
+        ec = bhttp::error::bad_version;
+      }
+      stream.expires_after(limits.body_timeout);
       // A client that announces its body with "Expect: 100-continue" waits for this before sending it.
       if (!ec && !parser.is_done() && beast::iequals(parser.get()[bhttp::field::expect], "100-continue")) {
         bhttp::response<bhttp::empty_body> invite{bhttp::status::continue_, parser.get().version()};
@@ -80,31 +131,20 @@ struct Server::Impl {
         std::tie(ec, n) =
             co_await bhttp::async_read(stream, buffer, parser, asio::as_tuple(asio::use_awaitable));
       }
-      if (ec == bhttp::error::end_of_stream || ec == asio::error::eof ||
-          ec == asio::error::connection_reset) {
-        break;
-      }
       if (ec) {
-        Response r;
-        if (ec == bhttp::error::body_limit) {
-          r = text(413, "Request Entity Too Large");
-        } else if (ec == bhttp::error::header_limit) {
-          r = text(431, "Request Header Fields Too Large");
-        } else if (ec == bhttp::error::bad_method) {
-          r = text(400, "Invalid http method");
-        } else {
-          break;
+        if (auto r = refusal(ec)) {
+          auto msg = to_message(std::move(*r), false, 11, false);
+          stream.expires_after(limits.body_timeout);
+          co_await bhttp::async_write(stream, msg, asio::as_tuple(asio::use_awaitable));
         }
-        auto msg = to_message(std::move(r), false, 11, false);
-        co_await bhttp::async_write(stream, msg, asio::as_tuple(asio::use_awaitable));
         break;
       }
       auto& msg = parser.get();
       Request req = to_request(msg);
       bool head = msg.method() == bhttp::verb::head;
-      bool keep = msg.keep_alive();
       unsigned version = msg.version();
 
+      stream.expires_never();
       Dispatcher::Step step = dispatcher.begin(req);
       Response res;
       if (step.answer) {
@@ -115,7 +155,9 @@ struct Server::Impl {
             worker_pool, [h, &req]() -> asio::awaitable<Response> { co_return Dispatcher::invoke(*h, req); },
             asio::use_awaitable);
       }
+      bool keep = msg.keep_alive() && !draining;
       auto out = to_message(std::move(res), head, version, keep);
+      stream.expires_after(limits.body_timeout);
       auto [wec, wn] = co_await bhttp::async_write(stream, out, asio::as_tuple(asio::use_awaitable));
       if (wec || !keep) {
         break;
@@ -126,18 +168,33 @@ struct Server::Impl {
   }
 
   asio::awaitable<void> accept_loop() {
+    asio::steady_timer backoff(ioc);
     for (;;) {
       auto [ec, socket] = co_await acceptor.async_accept(asio::as_tuple(asio::use_awaitable));
-      if (ec) {
-        if (ec == asio::error::operation_aborted) {
-          co_return;
-        }
-        continue;  // out of descriptors and the like: keep serving the others
+      if (ec == asio::error::operation_aborted || !acceptor.is_open()) {
+        co_return;
+      }
+      if (ec == asio::error::no_descriptors ||
+          ec == beast::error_code(ENFILE, boost::system::system_category()) ||
+          ec == asio::error::no_buffer_space || ec == asio::error::no_memory) {
+        // Out of descriptors or memory: wait for some to be freed, serving the others meanwhile.
+        backoff.expires_after(std::chrono::milliseconds(100));
+        co_await backoff.async_wait(asio::as_tuple(asio::use_awaitable));
+        continue;
+      }
+      if (ec || connections.load() >= limits.max_connections) {
+        continue;  // a refused connection is closed as `socket` goes
       }
       socket.set_option(tcp::no_delay(true), ec);
       asio::co_spawn(ioc, session(std::move(socket)), asio::detached);
     }
   }
+
+  // The accept loop and the close that ends it never run at once.
+  asio::strand<asio::io_context::executor_type> accept_strand = asio::make_strand(ioc);
+  std::atomic<size_t> connections{0};
+  std::atomic<size_t> in_flight{0};
+  std::atomic<bool> draining{false};
 };
 
 Server::Server(const Router& router, int workers, int io_threads, ServerLimits limits)
@@ -170,10 +227,30 @@ std::optional<std::string> Server::listen(uint16_t port) {
 }
 
 void Server::start() {
-  asio::co_spawn(impl_->ioc, impl_->accept_loop(), asio::detached);
+  asio::co_spawn(impl_->accept_strand, impl_->accept_loop(), asio::detached);
   for (int i = 0; i < impl_->io_threads; ++i) {
     impl_->threads.emplace_back([this] { impl_->ioc.run(); });
   }
+}
+
+bool Server::drain(std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  impl_->draining = true;
+  auto closed = std::make_shared<std::promise<void>>();
+  auto done = closed->get_future();
+  asio::post(impl_->accept_strand, [this, closed] {
+    beast::error_code ignored;
+    impl_->acceptor.close(ignored);
+    closed->set_value();
+  });
+  done.wait_until(deadline);
+  while (impl_->in_flight.load() > 0) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
 }
 
 }  // namespace platform::http

@@ -1,6 +1,7 @@
 #pragma once
 // The HTTP/1.1 server: one coroutine per connection on a small set of I/O threads; handlers
 // run on the worker pool, whose size is also the number of database connections.
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -13,6 +14,15 @@ namespace platform::http {
 struct ServerLimits {
   size_t body_bytes = 4 * 1024 * 1024;  // larger bodies answer 413
   size_t header_bytes = 4096;           // larger request heads answer 431
+  // A connection is closed when a request head takes longer than this from its first byte (or,
+  // for a new connection, from the accept), ...
+  std::chrono::milliseconds header_timeout = std::chrono::seconds(10);
+  // ... when a body takes longer than this, or an answer takes as long to be taken, ...
+  std::chrono::milliseconds body_timeout = std::chrono::seconds(30);
+  // ... or when no next request starts this long after an answer.
+  std::chrono::milliseconds idle_timeout = std::chrono::seconds(60);
+  // Connections accepted beyond this many open ones are closed at once.
+  size_t max_connections = 10000;
 };
 
 class Server {
@@ -24,6 +34,9 @@ class Server {
   std::optional<std::string> listen(uint16_t port);
   // Starts accepting and serving on the I/O threads; returns at once.
   void start();
+  // Stops accepting, answers every later request with "Connection: close", and waits until no
+  // request is in flight or `timeout` has passed. Returns whether every request finished.
+  bool drain(std::chrono::milliseconds timeout);
 
  private:
   struct Impl;

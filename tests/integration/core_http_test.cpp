@@ -5,6 +5,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <chrono>
 #include <thread>
 
@@ -12,7 +14,10 @@
 
 namespace {
 
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
 using testing_support::ServerTest;
+using testing_support::TestServer;
 
 constexpr const char* kRoute = "/live/api/v1/web/utils/getapptypes";
 
@@ -66,6 +71,18 @@ class raw_socket {
     std::string body = buffer_.substr(head_end + 4, length);
     buffer_.erase(0, head_end + 4 + length);
     return {std::atoi(head.substr(9, 3).c_str()), body};
+  }
+
+  // Sends `data` one byte every `gap`; returns how many bytes went out before the server closed
+  // the connection (all of them when it never did).
+  size_t trickle(const std::string& data, std::chrono::milliseconds gap) const {
+    for (size_t i = 0; i < data.size(); ++i) {
+      if (::send(fd_, data.data() + i, 1, MSG_NOSIGNAL) != 1) {
+        return i;
+      }
+      std::this_thread::sleep_for(gap);
+    }
+    return data.size();
   }
 
   // True when the server has closed its side.
@@ -195,6 +212,83 @@ TEST_F(CoreHttpTest, ClientsThatVanishDoNotHurtTheServer) {
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_NE(server().get(kRoute).status, 0);
   EXPECT_NE(server().get(kRoute).status, 0);
+}
+
+TEST_F(CoreHttpTest, MalformedFramingAnswers400AndCloses) {
+  const std::string head = "GET " + std::string(kRoute) + " HTTP/1.1\r\nHost: x\r\n";
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"bad length", head + "Content-Length: 1x\r\n\r\n"},
+      {"negative length", head + "Content-Length: -1\r\n\r\n"},
+      {"two lengths", head + "Content-Length: 1\r\nContent-Length: 2\r\n\r\nab"},
+      {"length and chunked", head + "Content-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n"},
+      {"bad chunk size", head + "Transfer-Encoding: chunked\r\n\r\nzz\r\nab\r\n0\r\n\r\n"},
+      {"header without colon", head + "NoColonHere\r\n\r\n"},
+      {"bare line feed", "GET " + std::string(kRoute) + " HTTP/1.1\nHost: x\n\n"},
+      {"unknown version", "GET " + std::string(kRoute) + " HTTP/2.0\r\nHost: x\r\n\r\n"},
+      {"not a version", "GET " + std::string(kRoute) + " HTTQ/1.1\r\nHost: x\r\n\r\n"},
+  };
+  for (const auto& [name, request] : cases) {
+    raw_socket s(server().port());
+    s.send_raw(request);
+    EXPECT_EQ(s.read_response(), std::make_pair(400, std::string("Bad Request"))) << name;
+    EXPECT_TRUE(s.closed_by_peer()) << name;
+  }
+  // The older answers stand.
+  raw_socket method(server().port());
+  method.send_raw("G@T / HTTP/1.1\r\nHost: x\r\n\r\n");
+  EXPECT_EQ(method.read_response(), std::make_pair(400, std::string("Invalid http method")));
+  raw_socket big(server().port());
+  big.send_raw(head + "Content-Length: 5000000\r\n\r\n");
+  EXPECT_EQ(big.read_response().first, 413);
+}
+
+TEST_F(CoreHttpTest, StalledAndSlowClientsAreDroppedWhileOthersAreServed) {
+  TestServer s(db().name(),
+               {{"HTTP_HEADER_TIMEOUT", "1"}, {"HTTP_BODY_TIMEOUT", "1"}, {"HTTP_IDLE_TIMEOUT", "1"}});
+  ASSERT_TRUE(s.running());
+  auto expected = s.get(kRoute);
+  ASSERT_NE(expected.status, 0);
+
+  // Silent from the start, or after an answer: closed after about a second (the socket's own
+  // receive limit is five).
+  raw_socket silent(s.port());
+  raw_socket idle(s.port());
+  idle.send_raw(get_request(kRoute));
+  EXPECT_EQ(idle.read_response().first, expected.status);
+  auto start = steady_clock::now();
+  EXPECT_EQ(s.get(kRoute).status, expected.status);  // served meanwhile
+  EXPECT_TRUE(silent.closed_by_peer());
+  EXPECT_TRUE(idle.closed_by_peer());
+  EXPECT_LT(steady_clock::now() - start, milliseconds(4500));
+
+  // A head or a body a byte at a time: each byte comes in time, the whole does not.
+  const std::string body(40, 'a');
+  const std::vector<std::pair<std::string, std::string>> slow = {
+      {"", get_request(kRoute, "X-Pad: " + std::string(40, 'p') + "\r\n")},
+      {"GET " + std::string(kRoute) + " HTTP/1.1\r\nHost: x\r\nContent-Length: 40\r\n\r\n", body},
+  };
+  for (const auto& [prefix, dribble] : slow) {
+    raw_socket c(s.port());
+    c.send_raw(prefix);
+    EXPECT_LT(c.trickle(dribble, milliseconds(150)), dribble.size()) << prefix;
+  }
+  EXPECT_EQ(s.get(kRoute).status, expected.status);
+}
+
+TEST_F(CoreHttpTest, ARequestInFlightWhenThePauseEndsGetsItsWholeAnswer) {
+  TestServer s(db().name());
+  ASSERT_TRUE(s.running());
+  auto expected = s.get(kRoute);
+  ASSERT_NE(expected.status, 0);
+
+  raw_socket c(s.port());
+  c.send_raw("GET " + std::string(kRoute) + " HTTP/1.1\r\nHost: x\r\nContent-Length: 4\r\n\r\nab");
+  s.signal(SIGTERM);
+  std::this_thread::sleep_for(milliseconds(2600));  // the two-second pause is over
+  c.send_raw("cd");
+  EXPECT_EQ(c.read_response(), std::make_pair(expected.status, expected.body));
+  EXPECT_TRUE(c.closed_by_peer());
+  EXPECT_EQ(s.wait(), 0);
 }
 
 }  // namespace
