@@ -1,6 +1,7 @@
 #include "platform/json.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "platform/numbers.hpp"
@@ -11,10 +12,20 @@ namespace {
 const char kHex[] = "0123456789abcdef";
 
 void append_u(std::string& out, unsigned c) {
-  out += "\\u00";
-  out += kHex[(c >> 4) & 0xF];
-  out += kHex[c & 0xF];
+  const char buf[6] = {'\\', 'u', '0', '0', kHex[(c >> 4) & 0xF], kHex[c & 0xF]};
+  out.append(buf, sizeof buf);
 }
+
+// Bytes written as they are: printable ASCII other than the quote, the backslash and < > &.
+// Everything else (controls, those five, and every byte of a multi-byte sequence) takes the
+// slow path.
+constexpr auto kPlain = [] {
+  std::array<bool, 256> t{};
+  for (unsigned c = 0x20; c < 0x80; ++c) {
+    t[c] = c != '"' && c != '\\' && c != '<' && c != '>' && c != '&';
+  }
+  return t;
+}();
 
 // Length of the valid UTF-8 sequence starting at s[i], or 0 when it is invalid.
 size_t utf8_length(std::string_view s, size_t i) {
@@ -55,50 +66,54 @@ size_t utf8_length(std::string_view s, size_t i) {
 }  // namespace
 
 void append_string(std::string& out, std::string_view s) {
+  // Plain text needs its own length plus the quotes; escapes grow the buffer as they come.
+  out.reserve(out.size() + s.size() + 2);
   out += '"';
-  size_t i = 0;
-  while (i < s.size()) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x80) {
-      size_t n = utf8_length(s, i);
-      if (n == 0) {
-        out += "\\ufffd";
-        ++i;
+  const char* p = s.data();
+  const char* const end = p + s.size();
+  while (p < end) {
+    const char* run = p;
+    // A run of plain ASCII and valid multi-byte sequences is copied in one append.
+    while (p < end) {
+      unsigned char c = static_cast<unsigned char>(*p);
+      if (kPlain[c]) {
+        ++p;
+      } else if (size_t n = c >= 0x80 ? utf8_length(s, static_cast<size_t>(p - s.data())) : 0) {
+        p += n;
       } else {
-        out.append(s.data() + i, n);
-        i += n;
+        break;
       }
+    }
+    out.append(run, static_cast<size_t>(p - run));
+    if (p == end) {
+      break;
+    }
+    unsigned char c = static_cast<unsigned char>(*p);
+    if (c >= 0x80) {  // not valid UTF-8: one replacement per byte
+      out.append("\\ufffd", 6);
+      ++p;
       continue;
     }
     switch (c) {
       case '"':
-        out += "\\\"";
+        out.append("\\\"", 2);
         break;
       case '\\':
-        out += "\\\\";
+        out.append("\\\\", 2);
         break;
       case '\n':
-        out += "\\n";
+        out.append("\\n", 2);
         break;
       case '\r':
-        out += "\\r";
+        out.append("\\r", 2);
         break;
       case '\t':
-        out += "\\t";
+        out.append("\\t", 2);
         break;
-      case '<':
-      case '>':
-      case '&':
+      default:  // < > & and the other control characters
         append_u(out, c);
-        break;
-      default:
-        if (c < 0x20) {
-          append_u(out, c);
-        } else {
-          out += static_cast<char>(c);
-        }
     }
-    ++i;
+    ++p;
   }
   out += '"';
 }

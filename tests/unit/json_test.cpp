@@ -108,6 +108,9 @@ TEST(JsonWriter, StringsEscapeHtmlCharactersControlsAndInvalidUtf8) {
       {"\xc0\x80", R"("\ufffd\ufffd")"},                      // overlong
       {"\xed\xa0\x80", R"("\ufffd\ufffd\ufffd")"},            // UTF-16 surrogate
       {"\xf4\x90\x80\x80", R"("\ufffd\ufffd\ufffd\ufffd")"},  // beyond U+10FFFF
+      {"é\xe2\x82<z\"", R"("é\ufffd\ufffd\u003cz\"")"},       // escapes between and at the end of runs
+      {std::string(300, 'a') + "\"\xff" + std::string(300, 'b') + "€",
+       "\"" + std::string(300, 'a') + R"(\"\ufffd)" + std::string(300, 'b') + "€\""},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(to_string(Value(c.in)), c.out) << c.in;
