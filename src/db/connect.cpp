@@ -39,6 +39,8 @@ void Connect() {
   s.name = mustEnv("DB_NAME");
   s.port = platform::config::env_or("DB_PORT", "5433");
   s.sslmode = platform::config::env_or("DB_SSLMODE", "disable");
+  s.connect_timeout = std::chrono::seconds(platform::config::env_int("DB_CONNECT_TIMEOUT", 5));
+  s.statement_timeout = std::chrono::seconds(platform::config::env_int("DB_STATEMENT_TIMEOUT", 60));
   setupDB(s);
   auto db = std::make_unique<platform::db::Db>(std::move(s));
   if (platform::Status up = db->ping(); !up) {

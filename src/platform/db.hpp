@@ -389,6 +389,8 @@ struct Settings {
   std::string host, user, password, name, port, sslmode;
   std::chrono::seconds max_lifetime{300};
   std::chrono::seconds connect_timeout{5};
+  // Set for each session; a statement running longer is cancelled by the server. Zero: no bound.
+  std::chrono::milliseconds statement_timeout{60000};
 };
 
 class Connection;
@@ -413,7 +415,8 @@ class Db : public Executor {
   explicit Db(Settings s) : settings_(std::move(s)) {}
   ~Db() override;
 
-  // Opens a connection on this thread to prove the settings work; the error text otherwise.
+  // Opens a connection to prove the settings work and closes it again, so that a thread that only
+  // checks holds none; the error text otherwise.
   Status ping();
 
   // BEGIN; fn; COMMIT. The first error (or an exception) rolls everything back.

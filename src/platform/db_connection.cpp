@@ -119,7 +119,10 @@ std::string connection_string(const Settings& s) {
   return "host=" + quote(s.host) + " user=" + quote(s.user) + " password=" + quote(s.password) +
          " dbname=" + quote(s.name) + " port=" + quote(s.port) + " sslmode=" + quote(s.sslmode) +
          " connect_timeout=" + quote(std::to_string(s.connect_timeout.count())) +
-         " options='-c TimeZone=Asia/Kolkata'";
+         // Keepalives notice a peer that is gone (a lost host, a cut network) within about a minute.
+         " keepalives=1 keepalives_idle=30 keepalives_interval=10 keepalives_count=3" +
+         " options='-c TimeZone=Asia/Kolkata -c statement_timeout=" +
+         std::to_string(s.statement_timeout.count()) + "'";
 }
 
 // One database session, owned by one thread.
@@ -421,7 +424,8 @@ Connection& Db::connection() {
 }
 
 Status Db::ping() {
-  return connection().ensure();
+  Connection probe(settings_);
+  return probe.ensure();
 }
 
 Result<Rows> Db::run(const Statement& st) {

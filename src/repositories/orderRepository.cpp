@@ -1,5 +1,8 @@
 #include "repositories/orderRepository.hpp"
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -44,6 +47,9 @@ constexpr const char* kAdvanceNumber =
     "UPDATE ordersequences SET orderseqno = COALESCE(orderseqno, 0) + 1 WHERE tenantid = ?";
 constexpr const char* kFirstNumberRow =
     "INSERT INTO ordersequences (tenantid, subprefix, orderseqno) VALUES (?, NULL, 1)";
+
+// Items (two statements each) sent in one pipeline.
+constexpr size_t kItemsPerRoundTrip = 500;
 
 constexpr const char* kStockOut =
     "INSERT INTO productstocks (tenantid, stockdate, locationid, productid, quantity, stocktype, status) "
@@ -244,7 +250,7 @@ platform::Status attach_order_details(platform::db::Db& db, std::vector<Customer
 OrderRepository::OrderRepository(platform::db::Db& db) : db(db) {}
 
 platform::Result<Orders> OrderRepository::CreateOrder(Orders order) {
-  std::vector<OrderDetail> items = order.Items.value_or(std::vector<OrderDetail>{});
+  std::vector<OrderDetail> items = std::move(order.Items).value_or(std::vector<OrderDetail>{});
   Status stored_ok = db.transaction([&](Tx& tx) -> Status {
     auto numbering = tx.batch(
         {Executor::make(kNumberingLock, order.Tenantid), Executor::make(kNextNumber, order.Tenantid)});
@@ -261,29 +267,35 @@ platform::Result<Orders> OrderRepository::CreateOrder(Orders order) {
       return id.error();
     }
 
-    // Items and their stock movements travel in one round trip, whatever their number.
+    // Items and their stock movements travel in pipelines of a bounded size, so that a long list
+    // costs round trips in proportion and its statements and results never all exist at once.
     std::string now = platform::rfc3339_local(std::chrono::system_clock::now());
-    std::vector<Statement> writes;
     bool explicit_ids = false;
-    for (OrderDetail& item : items) {
-      item.Orderheaderid = order.Orderheaderid;
-      item.Tenantid = order.Tenantid;
-      item.Locationid = order.Locationid;
-      explicit_ids = explicit_ids || item.Orderdetailid > 0;
-      writes.push_back(Executor::insert_statement(item));
-      writes.push_back(Executor::make(kStockOut, order.Tenantid, now, order.Locationid, item.Productid,
-                                      whole_units(item.Orderqty)));
-    }
-    if (explicit_ids) {
-      writes.push_back(Executor::sequence_past_keys<OrderDetail>());
-    }
-    if (!writes.empty()) {
+    for (size_t first = 0; first < items.size(); first += kItemsPerRoundTrip) {
+      size_t last = std::min(items.size(), first + kItemsPerRoundTrip);
+      std::vector<Statement> writes;
+      writes.reserve(2 * (last - first));
+      for (size_t i = first; i < last; ++i) {
+        OrderDetail& item = items[i];
+        item.Orderheaderid = order.Orderheaderid;
+        item.Tenantid = order.Tenantid;
+        item.Locationid = order.Locationid;
+        explicit_ids = explicit_ids || item.Orderdetailid > 0;
+        writes.push_back(Executor::insert_statement(item));
+        writes.push_back(Executor::make(kStockOut, order.Tenantid, now, order.Locationid, item.Productid,
+                                        whole_units(item.Orderqty)));
+      }
       auto written = tx.batch(std::move(writes));
       if (!written) {
         return written.error();
       }
-      for (size_t i = 0; i < items.size(); ++i) {
-        (*written)[2 * i].scan(0, items[i]);
+      for (size_t i = first; i < last; ++i) {
+        (*written)[2 * (i - first)].scan(0, items[i]);
+      }
+    }
+    if (explicit_ids) {
+      if (auto moved = tx.run(Executor::sequence_past_keys<OrderDetail>()); !moved) {
+        return moved.error();
       }
     }
     // The number is only used once the counter has moved past it: a failed advance fails
@@ -298,6 +310,11 @@ platform::Result<Orders> OrderRepository::CreateOrder(Orders order) {
     }
     return {};
   });
+  if (items.size() > kItemsPerRoundTrip) {
+    // A long order's statements and results grew this thread's heap; give it back instead of
+    // keeping it with the thread for good.
+    ::malloc_trim(0);
+  }
   if (!stored_ok) {
     return stored_ok.error();
   }

@@ -1,6 +1,10 @@
 // The database layer against a real PostgreSQL: reads, row mapping, writes, transactions,
 // batches, error texts, the statement log and recovery from dropped connections.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -573,3 +577,56 @@ TEST_F(CoreDbTest, PreparedStatementsSurviveATableChangedByAnotherSystem) {
 }
 
 }  // namespace
+
+TEST(CoreDbBounds, AStatementPastItsTimeoutIsCancelledAndTheConnectionGoesOn) {
+  TestDatabase database("coredb_bounds");
+  auto s = settings_for(database.name());
+  s.statement_timeout = std::chrono::milliseconds(300);
+  Db db(s);
+  auto start = std::chrono::steady_clock::now();
+  auto slow = db.value<int64_t>("SELECT 1 FROM pg_sleep(30)");
+  ASSERT_FALSE(slow);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+  EXPECT_NE(slow.error().message.find("canceling statement due to statement timeout"), std::string::npos)
+      << slow.error().message;
+  EXPECT_EQ(slow.error().sqlstate, "57014");
+  EXPECT_EQ(db.value<int64_t>("SELECT 41 + 1").value(), 42);
+
+  // The check at start-up leaves no connection behind: only this thread's own one stays. A closed
+  // session leaves the server's list a moment after the client let go of it.
+  Db other(s);
+  ASSERT_TRUE(db.ping());
+  ASSERT_TRUE(other.ping());
+  std::string sessions;
+  for (int i = 0; i < 100 && sessions != "1"; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    sessions = database.scalar(
+        "SELECT count(*) FROM pg_stat_activity WHERE datname = $1 AND pid <> pg_backend_pid()",
+        database.name());
+  }
+  EXPECT_EQ(sessions, "1");
+}
+
+TEST(CoreDbBounds, AServerThatNeverAnswersFailsTheConnectAfterItsTimeout) {
+  // Accepts connections (the kernel does, from the backlog) but never says a word.
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(fd, 8), 0);
+  socklen_t len = sizeof addr;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  auto s = settings_for("postgres");
+  s.host = "127.0.0.1";
+  s.port = std::to_string(ntohs(addr.sin_port));
+  s.connect_timeout = std::chrono::seconds(2);
+  Db silent(s);
+  auto start = std::chrono::steady_clock::now();
+  auto up = silent.ping();
+  ::close(fd);
+  ASSERT_FALSE(up);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  EXPECT_NE(up.error().message.find("timeout expired"), std::string::npos) << up.error().message;
+}

@@ -389,3 +389,30 @@ TEST_F(OrdersCreateTest, OrderDetailsCarryImagesAndTheOrdersTotals) {
               std::string(R"({"code":400,"details":[],"message":")") + b.message + R"(","status":false})");
   }
 }
+
+// A long order travels in several pipelines inside one transaction: all of it is stored and
+// answered in item order, or (one item failing in the last pipeline) none of it.
+TEST_F(OrdersCreateTest, LongOrdersAreStoredWholeOrNotAtAll) {
+  Seed(db()).numbering(48, std::nullopt, 0);
+  bj::array items;
+  for (int64_t p = 1; p <= 1201; ++p) {
+    items.push_back(item(p, 1));
+  }
+  bj::object stored = created(order(48, items));
+  ASSERT_TRUE(stored.contains("items"));
+  const bj::array& answered = stored.at("items").as_array();
+  ASSERT_EQ(answered.size(), 1201u);
+  EXPECT_EQ(answered[1200].at("productid"), 1201);
+  EXPECT_EQ(scalar("SELECT count(DISTINCT orderdetailid) FROM orderdetails WHERE tenantid = 48"), "1201");
+  EXPECT_EQ(scalar("SELECT count(*) FROM productstocks WHERE tenantid = 48"), "1201");
+
+  bj::object clash = item(9, 1);
+  clash["orderdetailid"] = answered[0].at("orderdetailid");
+  items.push_back(clash);
+  auto r = server().post(kCreate, text(order(48, items)));
+  EXPECT_EQ(r.status, 500) << r.body.substr(0, 200);
+  EXPECT_EQ(scalar("SELECT count(*) FROM orders WHERE tenantid = 48"), "1");
+  EXPECT_EQ(scalar("SELECT count(*) FROM orderdetails WHERE tenantid = 48"), "1201");
+  EXPECT_EQ(scalar("SELECT count(*) FROM productstocks WHERE tenantid = 48"), "1201");
+  EXPECT_EQ(scalar("SELECT orderseqno FROM ordersequences WHERE tenantid = 48"), "1");
+}
