@@ -41,9 +41,6 @@ bool is_rfc3339(const std::string& text) {
   return std::regex_match(text, form);
 }
 
-// The time a request record carries when the client sent none.
-constexpr const char* kZeroTime = "0001-01-01T00:00:00Z";
-
 }  // namespace
 
 Response CustomerController::CreateCustomer(const Request& req) {
@@ -157,7 +154,7 @@ Response CustomerController::CreateCustomerRequest(const Request& req) {
     }
   }
   if (request.Referencedate.empty()) {
-    request.Referencedate = kZeroTime;
+    request.Referencedate = platform::kZeroTime;
   }
   request.Created = platform::rfc3339_local(std::chrono::system_clock::now());
   request.Updated = request.Created;

@@ -7,12 +7,10 @@
 #include <vector>
 
 #include "models/stock.hpp"
+#include "models/tenantlocation.hpp"
 #include "platform/record.hpp"
 
 namespace app {
-
-// Text of a timestamp column that is NULL: the zero time.
-inline constexpr const char* kZeroTime = "0001-01-01T00:00:00Z";
 
 // One product of a tenant. Reads often add columns of joined tables (category and subcategory
 // names, a stock balance as `quantity`); the later of two same-named columns wins.
@@ -85,8 +83,8 @@ struct ProductCategory {
   int64_t Sortorder = 0;
   std::string Status;
   int64_t Createdby = 0;
-  std::string Created = kZeroTime;
-  std::string Updated = kZeroTime;
+  std::string Created = platform::kZeroTime;
+  std::string Updated = platform::kZeroTime;
 
   PLATFORM_RECORD(ProductCategory, "productcategories", FIELD(Categoryid), FIELD(Moduleid),
                   FIELD(Tenantid, platform::omitempty), FIELD(Categorytypeid, platform::omitempty),
@@ -105,8 +103,8 @@ struct ProductSubCategory {
   std::string Status;
   int64_t Sortorder = 0;
   int64_t Createdby = 0;
-  std::string Created = kZeroTime;
-  std::string Updated = kZeroTime;
+  std::string Created = platform::kZeroTime;
+  std::string Updated = platform::kZeroTime;
 
   PLATFORM_RECORD(ProductSubCategory, "productsubcategories", FIELD(Subcatid),
                   FIELD(Categoryid, platform::omitempty), FIELD(Tenantid, platform::omitempty),
@@ -138,43 +136,9 @@ struct Productcount {
   PLATFORM_RECORD(Productcount, "", FIELD(Total), FIELD(Available), FIELD(Outofstock))
 };
 
-// The tenant as the full product listing shows it: the tenant form linked to a customer, read
-// from the columns of tenants; its subcategory list is never filled there (null).
-struct ListedTenant {
-  int64_t Tenantid = 0;
-  std::string Tenantname;
-  std::string Userfcmtoken;
-  std::string Address;
-  std::string Licenseno;
-  std::string Primaryemail;
-  std::string Primarycontact;
-  int64_t Pickuplocationid = 0;
-  int64_t Applocationid = 0;
-  std::string Suburb;
-  std::string City;
-  std::string Latitude;
-  std::string Longitude;
-  std::string Postcode;
-  std::string Tenantimage;
-  int64_t Locationid = 0;
-  std::string Locationname;
-  int64_t Subcategoryid = 0;
-  int64_t Categoryid = 0;
-  std::string Registrationno;
-  int64_t Orderscount = 0;
-  std::optional<std::vector<ProductSubCategory>> ProductSubcategory;
-
-  PLATFORM_RECORD(ListedTenant, "tenants", FIELD(Tenantid), FIELD(Tenantname), FIELD(Userfcmtoken),
-                  FIELD(Address), FIELD(Licenseno), FIELD(Primaryemail), FIELD(Primarycontact),
-                  FIELD(Pickuplocationid), FIELD(Applocationid), FIELD(Suburb), FIELD(City), FIELD(Latitude),
-                  FIELD(Longitude), FIELD(Postcode), FIELD(Tenantimage), FIELD(Locationid),
-                  FIELD(Locationname), FIELD(Subcategoryid), FIELD(Categoryid), FIELD(Registrationno),
-                  FIELD(Orderscount), FIELD(ProductSubcategory))
-};
-
 // The full listing of a tenant: the tenant and its products (a list, [] when empty).
 struct Tenantproducts {
-  ListedTenant Tenant;
+  TenantInfo Tenant;
   std::vector<app::Products> Products;
 
   PLATFORM_RECORD(Tenantproducts, "", FIELD(Tenant), FIELD(Products))

@@ -37,10 +37,8 @@ struct DeliveryQuery {
   int64_t Pagesize = 0;
   std::string Keyword;
 
-  // Rows before the page: pagesize * (pageno - 1), wrapping as two's complement.
-  int64_t offset() const {
-    return static_cast<int64_t>(static_cast<uint64_t>(Pagesize) * (static_cast<uint64_t>(Pageno) - 1u));
-  }
+  // Rows before the page.
+  int64_t offset() const { return platform::page_offset(Pageno, Pagesize); }
 };
 
 // An outcome a service returns instead of an error.

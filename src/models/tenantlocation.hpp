@@ -2,6 +2,7 @@
 // Records of a tenant's stores, staff, delivery pricing and slots, and of the links between a
 // customer and a store.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -123,8 +124,8 @@ struct ProductSubcategory {
   std::string Status;
   int64_t Sortorder = 0;
   int64_t Createdby = 0;
-  std::string Created = "0001-01-01T00:00:00Z";
-  std::string Updated = "0001-01-01T00:00:00Z";
+  std::string Created = platform::kZeroTime;
+  std::string Updated = platform::kZeroTime;
   std::string Image;
 
   PLATFORM_RECORD(ProductSubcategory, "productsubcategories", FIELD(Subcatid), FIELD(Categoryid),
@@ -133,7 +134,7 @@ struct ProductSubcategory {
 };
 
 // A tenant's store linked to a customer, with the number of orders the customer placed with
-// the tenant: a row of the customer's shop list.
+// the tenant: a row of the customer's shop list, and the tenant heading its full product listing.
 struct TenantInfo {
   int64_t Tenantid = 0;
   std::string Tenantname;
@@ -156,7 +157,8 @@ struct TenantInfo {
   int64_t Categoryid = 0;
   std::string Registrationno;
   int64_t Orderscount = 0;
-  std::vector<app::ProductSubcategory> ProductSubcategory;
+  // Filled by the shop list ([] when there are none); the full product listing leaves it null.
+  std::optional<std::vector<app::ProductSubcategory>> ProductSubcategory;
 
   PLATFORM_RECORD(TenantInfo, "", FIELD(Tenantid), FIELD(Tenantname), FIELD(Userfcmtoken), FIELD(Address),
                   FIELD(Licenseno), FIELD(Primaryemail), FIELD(Primarycontact), FIELD(Pickuplocationid),

@@ -85,14 +85,11 @@ Response answer(const Result<T>& result) {
   return envelope(200, 200, "Success", true, *result);
 }
 
-// Paging of a listing: page number from 1, rows per page, and the row offset
-// pagesize * (pageno - 1) computed with two's-complement wrap-around.
+// Paging of a listing: page number from 1, rows per page, and the row offset (page_offset).
 struct Page {
   int64_t pageno = 0;
   int64_t pagesize = 0;
-  int64_t offset() const {
-    return static_cast<int64_t>(static_cast<uint64_t>(pagesize) * (static_cast<uint64_t>(pageno) - 1u));
-  }
+  int64_t offset() const { return page_offset(pageno, pagesize); }
 };
 // `pageno` and `pagesize` as sent (0 when absent or not a number).
 Page page_of(const Request& req);

@@ -31,4 +31,10 @@ int64_t db_int(std::string_view text);
 double db_double(std::string_view text);
 float db_float(std::string_view text);
 
+// Rows before a listing page: pagesize * (pageno - 1), computed with two's-complement
+// wrap-around as the database's 64-bit arithmetic would.
+inline int64_t page_offset(int64_t pageno, int64_t pagesize) {
+  return static_cast<int64_t>(static_cast<uint64_t>(pagesize) * (static_cast<uint64_t>(pageno) - 1u));
+}
+
 }  // namespace platform

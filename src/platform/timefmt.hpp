@@ -14,6 +14,9 @@ inline constexpr unsigned kOidDate = 1082;
 inline constexpr unsigned kOidTimestamp = 1114;
 inline constexpr unsigned kOidTimestamptz = 1184;
 
+// The zero time as clients see it: a time that was never set.
+inline constexpr const char* kZeroTime = "0001-01-01T00:00:00Z";
+
 // Database text of a date, timestamp or timestamptz as RFC 3339: a date is midnight "Z", a
 // timestamp is its wall clock with "Z", a timestamptz is shown at the host's local offset.
 // Fractional seconds appear only when not zero. Unparseable text comes back unchanged.

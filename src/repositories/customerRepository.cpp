@@ -1,6 +1,5 @@
 #include "repositories/customerRepository.hpp"
 
-#include "platform/http.hpp"
 #include "platform/log.hpp"
 #include "platform/text.hpp"
 
@@ -224,7 +223,7 @@ Result<std::vector<CustomerInfo>> CustomerRepository::GetTenantCustomers(int64_t
                   platform::lower_text(keyword));
   }
   q.add(" ORDER BY a.customerid DESC");
-  q.add_page(pagesize, platform::http::Page{pageno, pagesize}.offset());
+  q.add_page(pagesize, platform::page_offset(pageno, pagesize));
   platform::log::trace(q.sql());
   return db.list<CustomerInfo>(q);
 }
@@ -285,9 +284,7 @@ Result<CustomerRepository::RequestPage> CustomerRepository::GetCustomerRequests(
     page.total = *total;
   }
   Query rows("SELECT * FROM customerrequest");
-  rows.add(filter)
-      .add(" ORDER BY created desc")
-      .add_page(pagesize, platform::http::Page{pageno, pagesize}.offset());
+  rows.add(filter).add(" ORDER BY created desc").add_page(pagesize, platform::page_offset(pageno, pagesize));
   auto requests = db.list<CustomerRequest>(rows);
   if (!requests) {
     return requests.error();

@@ -10,7 +10,6 @@
 #include <unordered_map>
 #include <utility>
 
-#include "platform/http.hpp"
 #include "platform/log.hpp"
 #include "platform/timefmt.hpp"
 

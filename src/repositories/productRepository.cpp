@@ -109,7 +109,7 @@ std::string lowered(const std::string& keyword) {
 // when the page number is not positive.
 void add_location_page(Query& q, int64_t pageno, int64_t pagesize) {
   int64_t size = pagesize > 0 ? pagesize : 10;
-  q.add_page(size, pageno > 0 ? platform::http::Page{pageno, size}.offset() : 0);
+  q.add_page(size, pageno > 0 ? platform::page_offset(pageno, size) : 0);
 }
 
 }  // namespace
@@ -162,7 +162,7 @@ Result<std::vector<Tenantproducts>> ProductRepository::FetchFilteredProducts(
   if (tenantid == 0) {
     return std::vector<Tenantproducts>{};
   }
-  auto tenant = db.first<ListedTenant>(kTenantById, tenantid);
+  auto tenant = db.first<TenantInfo>(kTenantById, tenantid);
   if (!tenant) {
     return tenant.error();
   }
@@ -280,19 +280,19 @@ Status ProductRepository::UpdateProductLocation(const Productlocations& row) {
   });
 }
 
-Status ProductRepository::UpdateProductStatus(const std::vector<int64_t>& productids,
-                                              const std::string& status) {
-  return UpdateProductStatus(db, productids, status);
-}
-
 Status ProductRepository::UpdateProductStatus(platform::db::Executor& ex,
                                               const std::vector<int64_t>& productids,
                                               const std::string& status) {
   if (productids.empty()) {
     return {};
   }
-  return Status::of(
-      ex.exec("UPDATE products SET productstatus = ? WHERE productid IN ?", status, productids));
+  return Status::of(ex.exec(product_status_statement(productids, status)));
+}
+
+platform::db::Statement ProductRepository::product_status_statement(const std::vector<int64_t>& productids,
+                                                                    const std::string& status) {
+  return platform::db::Executor::make("UPDATE products SET productstatus = ? WHERE productid IN ?", status,
+                                      productids);
 }
 
 ProductRepository::Rows<Locationproducts> ProductRepository::GetLocationProducts(

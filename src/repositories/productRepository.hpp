@@ -58,10 +58,12 @@ class ProductRepository {
   // transaction.
   platform::Status CreateProductLocation(std::vector<Productlocations>& rows);
   platform::Status UpdateProductLocation(const Productlocations& row);
-  // Sets the sale status of products; runs inside the caller's transaction when given one.
-  platform::Status UpdateProductStatus(const std::vector<int64_t>& productids, const std::string& status);
+  // Sets the sale status of products, on the handle or inside the caller's transaction.
   platform::Status UpdateProductStatus(platform::db::Executor& ex, const std::vector<int64_t>& productids,
                                        const std::string& status);
+  // The statement UpdateProductStatus runs (at least one product), for a caller's pipeline.
+  static platform::db::Statement product_status_statement(const std::vector<int64_t>& productids,
+                                                          const std::string& status);
 
   // Approved products a location offers, with their net stock there.
   Rows<Locationproducts> GetLocationProducts(int64_t tenantid, int64_t locationid, int64_t subcategoryid,
@@ -75,7 +77,7 @@ class ProductRepository {
   platform::Result<StorefrontTenant> GetTenantInfo(int64_t tenantid, int64_t applocationid);
 
  private:
-  [[maybe_unused]] platform::db::Db& db;
+  platform::db::Db& db;
 };
 
 }  // namespace app

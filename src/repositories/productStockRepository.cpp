@@ -19,8 +19,6 @@ using platform::db::Query;
 using platform::db::Statement;
 using platform::db::Tx;
 
-constexpr const char* kMarkAvailable = "UPDATE products SET productstatus = 'available' WHERE productid IN ?";
-
 // The movements matching the filters, then per product their balance (exact "in" and "out")
 // and their latest movement, which names the tenant, store, stock type and status shown.
 constexpr const char* kStockMovements = "WITH m AS (SELECT a.* FROM productstocks a WHERE 1=1";
@@ -111,7 +109,7 @@ platform::Status ProductRepository::CreateProductStock(std::vector<Productstock>
     writes.push_back(Executor::sequence_past_keys<Productstock>());
   }
   if (std::vector<int64_t> ids = products_of(movements); !ids.empty()) {
-    writes.push_back(Executor::make(kMarkAvailable, ids));
+    writes.push_back(product_status_statement(ids, "available"));
   }
   // A movement recorded without its product's status change (or the reverse) would invite a
   // retry that books it twice: both happen or neither does.

@@ -2,7 +2,6 @@
 
 #include <chrono>
 
-#include "platform/http.hpp"
 #include "platform/timefmt.hpp"
 
 namespace app {
@@ -69,7 +68,7 @@ platform::Result<std::vector<StockRequest>> StockRequestRepository::GetStockRequ
   q.add_if(" AND stockrequests.status = ?", status);
   q.add_if(" AND DATE(stockrequests.created) = ?", date);
   q.add(" ORDER BY stockrequests.created DESC LIMIT ?", pagesize);
-  if (int64_t offset = platform::http::Page{pageno, pagesize}.offset(); offset > 0) {
+  if (int64_t offset = platform::page_offset(pageno, pagesize); offset > 0) {
     q.add(" OFFSET ?", offset);
   }
   return db.list<StockRequest>(q);

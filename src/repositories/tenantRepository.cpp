@@ -1,6 +1,5 @@
 #include "repositories/tenantRepository.hpp"
 
-#include "platform/http.hpp"
 #include "platform/log.hpp"
 #include "platform/text.hpp"
 
@@ -253,7 +252,7 @@ Result<std::optional<std::vector<Tenantinfo>>> TenantRepository::GetAllTenants(
   q.add_keyword(" AND (LOWER(a.tenantname) LIKE ? OR LOWER(a.primarycontact) LIKE ?)",
                 platform::lower_text(keyword));
   q.add(" ORDER BY a.tenantid DESC");
-  q.add_page(pagesize, platform::http::Page{pageno, pagesize}.offset());
+  q.add_page(pagesize, platform::page_offset(pageno, pagesize));
   return db.raw<Tenantinfo>(q);
 }
 

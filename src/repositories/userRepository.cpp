@@ -2,7 +2,6 @@
 
 #include <source_location>
 
-#include "platform/http.hpp"
 #include "platform/log.hpp"
 #include "platform/text.hpp"
 
@@ -155,8 +154,7 @@ platform::Result<std::optional<std::vector<UserInfo>>> UserRepository::GetAllUse
     q.add_each(" AND (LOWER(a.firstname) LIKE ? OR LOWER(a.contactno) LIKE ? OR LOWER(a.suburb) LIKE ?)",
                "%" + platform::lower_text(keyword) + "%");
   }
-  q.add(" ORDER BY a.userid DESC LIMIT ? OFFSET ?", pagesize,
-        platform::http::Page{pageno, pagesize}.offset());
+  q.add(" ORDER BY a.userid DESC LIMIT ? OFFSET ?", pagesize, platform::page_offset(pageno, pagesize));
   platform::log::trace(q.sql());
 
   auto users = db.raw<UserInfo>(q);
