@@ -391,6 +391,9 @@ struct Settings {
   std::chrono::seconds connect_timeout{5};
   // Set for each session; a statement running longer is cancelled by the server. Zero: no bound.
   std::chrono::milliseconds statement_timeout{60000};
+  // False: every statement is sent unnamed (parsed on each run), as a pooler in transaction mode
+  // needs, since a later transaction may run on another server session.
+  bool prepared = true;
 };
 
 class Connection;
@@ -409,6 +412,49 @@ class Tx : public Executor {
   Connection& conn_;
 };
 
+// Where the read replica is, and how far behind the primary it may fall before the reads it
+// serves go back to the primary.
+struct ReplicaSettings {
+  std::string host, port;
+  std::chrono::seconds max_lag{30};
+  // How long one check of the replica's state (reachable, lag) is trusted.
+  std::chrono::milliseconds check_every{1000};
+};
+
+class Db;
+
+// Reads that may be served by the read replica: listings, history and analytics, never a read
+// that must see a write just made. Only reads are offered here, so nothing can write through it.
+// Without a replica, while it is unreachable or lags past its bound, and inside a transaction
+// open on the calling thread, they run on the primary. Each thread reads on a replica connection
+// of its own; the replica's state is checked at most once per interval by whichever thread comes
+// first, and every other read only loads the cached answer.
+class Reads : private Executor {
+ public:
+  explicit Reads(Db& primary);
+  ~Reads() override;
+
+  using Executor::count;
+  using Executor::first;
+  using Executor::list;
+  using Executor::one;
+  using Executor::raw;
+  using Executor::value;
+
+  // Sends these reads to a replica from now on; called once, before serving.
+  void use(const Settings& primary, ReplicaSettings replica);
+  // True while these reads go to the replica, as of the last check (which this may run).
+  bool on_replica();
+
+ private:
+  Result<Rows> run(const Statement& st) override;
+  Result<std::vector<Rows>> run_batch(const std::vector<Statement>& st) override;
+
+  struct Replica;
+  std::unique_ptr<Replica> replica_;
+  Db& primary_;
+};
+
 // The process-wide database handle.
 class Db : public Executor {
  public:
@@ -424,12 +470,19 @@ class Db : public Executor {
 
   Result<Rows> run(const Statement& st) override;
 
+  // Reads that may go to the read replica: `db.replica().list<T>(q)`.
+  Reads& replica() { return reads_; }
+  // Sends those reads to a replica; called once at start-up, before serving.
+  void read_from(ReplicaSettings r) { reads_.use(settings_, std::move(r)); }
+
  protected:
   Result<std::vector<Rows>> run_batch(const std::vector<Statement>& st) override;
 
  private:
+  friend class Reads;
   Connection& connection();
   Settings settings_;
+  Reads reads_{*this};
 };
 
 // Creates the record's table when it is missing and adds the columns it lacks. Never drops or

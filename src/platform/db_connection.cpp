@@ -204,7 +204,7 @@ class Connection {
     }
     std::vector<const char*> values = pointers(f);
     PGresult* res;
-    if (f.has_list) {
+    if (f.has_list || !settings_.prepared) {
       res = PQexecParams(conn_, f.sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
                          nullptr, nullptr, 0);
     } else {
@@ -247,7 +247,7 @@ class Connection {
       if (Status clean = refuse_nul(flats.back()); !clean) {
         return finish(st, start, clean.error()).error();
       }
-      if (!flats.back().has_list) {
+      if (!flats.back().has_list && settings_.prepared) {
         auto name = prepared(flats.back().sql, static_cast<int>(flats.back().values.size()));
         if (!name) {
           return finish(st, start, name.error()).error();
@@ -408,19 +408,39 @@ Result<std::vector<Rows>> Executor::batch(std::vector<Statement> statements) {
 // ---- handle and transactions ----
 
 namespace {
-thread_local std::unordered_map<const Db*, std::unique_ptr<Connection>> t_connections;
+thread_local std::unordered_map<const void*, std::unique_ptr<Connection>> t_connections;
+}
+
+Connection& thread_connection(const void* owner, const Settings& s) {
+  auto& slot = t_connections[owner];
+  if (!slot) {
+    slot = std::make_unique<Connection>(s);
+  }
+  return *slot;
+}
+
+void drop_thread_connection(const void* owner) {
+  t_connections.erase(owner);
+}
+
+Status open(Connection& c) {
+  return c.ensure();
+}
+
+Result<Rows> run_on(Connection& c, const Statement& st) {
+  return c.run(st);
+}
+
+bool in_transaction(const Connection& c) {
+  return c.in_tx;
 }
 
 Db::~Db() {
-  t_connections.erase(this);
+  drop_thread_connection(this);
 }
 
 Connection& Db::connection() {
-  auto& slot = t_connections[this];
-  if (!slot) {
-    slot = std::make_unique<Connection>(settings_);
-  }
-  return *slot;
+  return thread_connection(this, settings_);
 }
 
 Status Db::ping() {

@@ -79,7 +79,7 @@ platform::Result<LocationSummaries> location_summary(platform::db::Db& db, std::
   if (!log_label.empty()) {
     platform::log::console(std::string(log_label) + " " + q.sql());
   }
-  return db.raw<Ordersummarylocation>(q);
+  return db.replica().raw<Ordersummarylocation>(q);
 }
 
 platform::Result<OrderInsights> monthly_insight(platform::db::Db& db, const Query& locations,

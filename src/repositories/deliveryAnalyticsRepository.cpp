@@ -30,7 +30,7 @@ platform::Result<DeliverySummary> DeliveriesRepository::GetDeliverySummary(
   q.add_if(" AND applocationid = ?", applocationid);
   q.add_if(" AND locationid = ?", locationid);
   q.add_range(" AND deliverydate::date BETWEEN ? AND ?", fromdate, todate);
-  auto summary = db.one<DeliverySummary>(q);
+  auto summary = db.replica().one<DeliverySummary>(q);
   if (summary) {
     platform::log::trace(q.sql());
   }
@@ -80,7 +80,7 @@ platform::Result<std::optional<std::vector<ReportSummary>>> DeliveriesRepository
                                {" AND c.applocationid = ?", applocationid}});
   q.add_range(" AND a.orderdate::date BETWEEN ? AND ?", fromdate, todate);
   q.add(" GROUP BY a.tenantid, b.tenantname ORDER BY a.tenantid");
-  return db.raw<ReportSummary>(q);
+  return db.replica().raw<ReportSummary>(q);
 }
 
 platform::Result<std::optional<std::vector<Ridersummary>>> DeliveriesRepository::GetRiderSummary(
@@ -108,7 +108,7 @@ platform::Result<std::optional<std::vector<Ridersummary>>> DeliveriesRepository:
                                {" AND b.tenantid = ?", tenantid}});
   q.add_range(" AND b.deliverydate::date BETWEEN ? AND ?", fromdate, todate);
   q.add(" GROUP BY a.userid, a.firstname, a.lastname ORDER BY a.userid");
-  return db.raw<Ridersummary>(q);
+  return db.replica().raw<Ridersummary>(q);
 }
 
 }  // namespace app

@@ -68,7 +68,7 @@ platform::Result<std::optional<std::vector<Ordersummarydaily>>> OrderRepository:
   q.add_range(kOrderDates, fromdate, todate);
   q.add(" GROUP BY t.tenantid, t.tenantname ORDER BY t.tenantid");
   platform::log::console("Executing GetOrderSummary query: " + q.sql());
-  return db.raw<Ordersummarydaily>(q);
+  return db.replica().raw<Ordersummarydaily>(q);
 }
 
 platform::Result<LocationSummaries> OrderRepository::GetLocationOrderSummary(int64_t tenantid) {
@@ -92,7 +92,8 @@ platform::Result<TenantRevenueSummary> OrderRepository::GetRevenueSummary(int64_
                                                                           const std::string& fromdate,
                                                                           const std::string& todate) {
   if (tenantid == 0 && locationid != 0) {
-    auto owner = db.value<int64_t>("SELECT tenantid FROM tenantlocations WHERE locationid = ?", locationid);
+    auto owner =
+        db.replica().value<int64_t>("SELECT tenantid FROM tenantlocations WHERE locationid = ?", locationid);
     if (!owner) {
       return owner.error();
     }
@@ -103,7 +104,7 @@ platform::Result<TenantRevenueSummary> OrderRepository::GetRevenueSummary(int64_
   }
   TenantRevenueSummary out;
   out.Tenantid = tenantid;
-  auto name = db.value<std::string>("SELECT tenantname FROM tenants WHERE tenantid = ?", tenantid);
+  auto name = db.replica().value<std::string>("SELECT tenantname FROM tenants WHERE tenantid = ?", tenantid);
   if (!name) {
     return name.error();
   }
@@ -116,7 +117,7 @@ platform::Result<TenantRevenueSummary> OrderRepository::GetRevenueSummary(int64_
       tenantid);
   overall.add_if(" AND locationid = ?", locationid);
   overall.add_range(" AND orderdate::date BETWEEN ? AND ?", fromdate, todate);
-  auto revenue = db.value<double>(overall);
+  auto revenue = db.replica().value<double>(overall);
   if (!revenue) {
     return revenue.error();
   }
@@ -130,7 +131,7 @@ platform::Result<TenantRevenueSummary> OrderRepository::GetRevenueSummary(int64_
   per_location.add(" WHERE l.tenantid = ?", tenantid);
   per_location.add_if(" AND l.locationid = ?", locationid);
   per_location.add(" GROUP BY l.locationid, l.locationname ORDER BY l.locationid");
-  auto locations = db.list<LocationRevenueDetails>(per_location);
+  auto locations = db.replica().list<LocationRevenueDetails>(per_location);
   if (!locations) {
     return locations.error();
   }
@@ -144,7 +145,7 @@ platform::Result<SalesSummaryResponse> OrderRepository::GetSalesSummary(int64_t 
   Query condition = sales_condition(tenantid, locationid, fromdate, todate);
   Query totals("SELECT COALESCE(SUM(" SALES_REVENUE
                "), 0) AS total_revenue, COUNT(o.orderheaderid) AS total_orders FROM orders o");
-  auto out = db.one<SalesSummaryResponse>(totals.add(condition));
+  auto out = db.replica().one<SalesSummaryResponse>(totals.add(condition));
   if (!out) {
     return out.error();
   }
@@ -155,7 +156,7 @@ platform::Result<SalesSummaryResponse> OrderRepository::GetSalesSummary(int64_t 
   Query chart("SELECT CAST(o.orderdate AS DATE) AS date, SUM(" SALES_REVENUE
               ") AS revenue, COUNT(o.orderheaderid) AS orders FROM orders o");
   chart.add(condition).add(" GROUP BY CAST(o.orderdate AS DATE) ORDER BY date ASC");
-  auto days = db.list<SalesSummaryChartData>(chart);
+  auto days = db.replica().list<SalesSummaryChartData>(chart);
   if (!days) {
     return days.error();
   }
@@ -166,7 +167,7 @@ platform::Result<SalesSummaryResponse> OrderRepository::GetSalesSummary(int64_t 
               ") AS revenue FROM orders o LEFT JOIN tenantlocations l ON o.locationid = l.locationid");
     top.add(condition).add(
         " GROUP BY l.locationid, l.locationname ORDER BY revenue DESC, l.locationid LIMIT 5");
-    auto best = db.list<SalesSummaryTopLocation>(top);
+    auto best = db.replica().list<SalesSummaryTopLocation>(top);
     if (!best) {
       return best.error();
     }
@@ -195,7 +196,7 @@ platform::Result<std::vector<TimeSeriesData>> OrderRepository::GetTimeSeries(int
   q.add(" GROUP BY " + sku_label + ") sku_counts ON sku_counts.label = " + label);
   q.add(series_condition("o", tenantid, locationid, fromdate, todate));
   q.add(" GROUP BY " + label + " ORDER BY 1 ASC");
-  return db.list<TimeSeriesData>(q);
+  return db.replica().list<TimeSeriesData>(q);
 }
 
 #undef SALES_REVENUE

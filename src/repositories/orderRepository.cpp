@@ -159,7 +159,7 @@ void tenant_status(Query& f, const std::string& status, bool always) {
 }
 
 platform::Result<OrderInfoList> tenant_page(platform::db::Db& db, const Query& st) {
-  auto rows = db.list<OrderInfo>(st);
+  auto rows = db.replica().list<OrderInfo>(st);
   if (!rows) {
     return rows.error();
   }
@@ -192,7 +192,7 @@ platform::Result<Orders> read_back(platform::db::Db& db, int64_t orderheaderid) 
 // failure of either statement is not reported (the page is then absent).
 OrderInfoList counted_page(platform::db::Db& db, Query& f, const DeliveryQuery& q, bool log_error) {
   int64_t total = 0;
-  if (auto counted = db.value<int64_t>(listing(kOtherCount, f))) {
+  if (auto counted = db.replica().value<int64_t>(listing(kOtherCount, f))) {
     total = *counted;
   }
   int64_t offset = q.offset();
@@ -203,7 +203,7 @@ OrderInfoList counted_page(platform::db::Db& db, Query& f, const DeliveryQuery& 
   Query st = listing(kOtherListing, f);
   platform::log::console("QUERY: " + st.sql());
   platform::log::console("PARAMS: " + f.shown());
-  auto rows = db.list<OrderInfo>(st);
+  auto rows = db.replica().list<OrderInfo>(st);
   OrderInfoList out;
   if (rows) {
     out = std::move(*rows);
@@ -224,7 +224,7 @@ platform::Status attach_order_details(platform::db::Db& db, std::vector<Customer
   for (const CustomerOrder& o : orders) {
     ids.push_back(o.Orderheaderid);
   }
-  auto items = db.list<OrderDetails>(kHistoryItems, ids);
+  auto items = db.replica().list<OrderDetails>(kHistoryItems, ids);
   if (!items) {
     return items.error();
   }
@@ -437,7 +437,7 @@ platform::Result<std::vector<CustomerOrder>> OrderRepository::GetCustomerOrdersv
       "AND od.productname LIKE ?)",
       keyword);
   f.add(kNewestFirst).add_page(pagesize, offset);
-  auto rows = db.list<CustomerOrder>(listing(kHistory, f));
+  auto rows = db.replica().list<CustomerOrder>(listing(kHistory, f));
   if (!rows) {
     return rows.error();
   }

@@ -239,12 +239,17 @@ namespace {
 }
 
 std::map<std::string, std::string> db_env(const std::string& database) {
-  return {{"DB_HOST", TestDatabase::host()},
-          {"DB_PORT", TestDatabase::port()},
-          {"DB_USER", "postgres"},
-          {"DB_PASSWORD", "test-secret-pw"},
-          {"DB_NAME", database},
-          {"DB_POOL_SIZE", "8"}};
+  std::map<std::string, std::string> env{{"DB_HOST", TestDatabase::host()},
+                                         {"DB_PORT", TestDatabase::port()},
+                                         {"DB_USER", "postgres"},
+                                         {"DB_PASSWORD", "test-secret-pw"},
+                                         {"DB_NAME", database},
+                                         {"DB_POOL_SIZE", "8"}};
+  // A suite run again in another statement mode (ctest sets it).
+  if (const char* mode = std::getenv("DB_PREPARED")) {
+    env["DB_PREPARED"] = mode;
+  }
+  return env;
 }
 }  // namespace
 
