@@ -6,6 +6,8 @@ cd "$(dirname "$0")/.."
 
 packages=(g++ cmake ninja-build pkg-config libboost1.81-dev libboost-json1.81-dev libpq-dev libssl-dev
   libcurl4-openssl-dev libsodium-dev libgtest-dev postgresql-15 postgresql-client-15 clang-format)
+# The loopback cluster (scripts/cluster.sh and its test): pooler, balancer, HTTP client.
+packages+=(pgbouncer haproxy curl)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
