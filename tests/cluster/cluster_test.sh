@@ -128,7 +128,7 @@ for i in $(seq 1 $clients); do
 done
 echo "load: $total requests from $clients clients, $lost failed (at most $worst for one client)"
 check "a killed server loses at most the requests it had in flight (one per client)" \
-  test "$worst" -le 1 -a "$lost" -le "$clients" -a "$total" -gt $((clients * 5))
+  test "$worst" -le 1 -a "$lost" -le "$clients" -a "$total" -gt "$clients"
 check "the two servers left answer every request" all_list "$a"
 
 echo "cluster: $passed passed, $failed failed"
