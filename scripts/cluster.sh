@@ -29,12 +29,14 @@ free_port() {
   echo "$p"
 }
 
+# Waits up to 30 s for port $1; on failure shows the log $2 of what should listen there.
 wait_port() {
-  for _ in $(seq 1 200); do
+  for _ in $(seq 1 300); do
     (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return 0
-    sleep 0.05
+    sleep 0.1
   done
   echo "nothing listens on port $1" >&2
+  [ -n "${2:-}" ] && tail -20 "$2" >&2
   return 1
 }
 
@@ -105,7 +107,7 @@ EOF
   echo '"postgres" ""' >"$dir/userlist.txt"
   [ "$(id -u)" = 0 ] && chown postgres:postgres "$dir/pgbouncer.ini" "$dir/userlist.txt"
   as_postgres "pgbouncer -d -q '$dir/pgbouncer.ini'"
-  wait_port "$bouncer"
+  wait_port "$bouncer" "$dir/pgbouncer.log"
 
   # The servers: statements unnamed through the pooler, listing reads on the replica.
   local ports=() checks=""
@@ -123,7 +125,7 @@ EOF
     )
     checks+="  server s$i 127.0.0.1:$p check"$'\n'
   done
-  for p in "${ports[@]}"; do wait_port "$p"; done
+  for i in $(seq 1 "$n"); do wait_port "${ports[$((i - 1))]}" "$dir/server$i.log"; done
 
   # haproxy: round robin over the servers that pass a cheap read every half second; a request
   # whose connection is refused is sent to another server.

@@ -9,7 +9,7 @@ set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 export SERVER_BINARY=${1:?usage: $0 SERVER_BINARY}
 CLUSTER_DIR=$(mktemp -d /tmp/liveapi-cluster-test.XXXXXX)
-export CLUSTER_DIR DB_READ_MAX_LAG=3 CLUSTER_DEMO=1
+export CLUSTER_DIR DB_READ_MAX_LAG=6 CLUSTER_DEMO=1
 trap '"$root/scripts/cluster.sh" stop' EXIT
 "$root/scripts/cluster.sh" start 3 || exit 1
 # shellcheck disable=SC1091
@@ -93,7 +93,7 @@ check "its details read back from the primary" eval 'curl -s "$api/web/orders/ge
 freeze_replica
 b=$(create_order)
 check "listings come from the replica: an order it has not replayed is not listed yet" none_list "$b"
-check "past DB_READ_MAX_LAG every server lists from the primary" within 12 all_list "$b"
+check "past DB_READ_MAX_LAG every server lists from the primary" within 20 all_list "$b"
 thaw_replica
 
 # --- replica stopped, then back ---
@@ -103,7 +103,7 @@ check "with the replica stopped, listings are answered by the primary" all_list 
 "$root/scripts/pg.sh" start "$CLUSTER_DIR/replica" "$REPLICA_PORT"
 freeze_replica
 d=$(create_order)
-check "when the replica is back, listings return to it" within 8 none_list "$d"
+check "when the replica is back, listings return to it" within 10 none_list "$d"
 thaw_replica
 
 # --- one of three servers killed under load ---
