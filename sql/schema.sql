@@ -782,3 +782,9 @@ CREATE INDEX IF NOT EXISTS deliveries_user_day_idx ON deliveries (userid, (deliv
 -- Analytics: monthly counts of a store location for the current year, from the index alone.
 CREATE INDEX IF NOT EXISTS orders_location_day_idx ON orders (locationid, orderdate) INCLUDE (tenantid);
 CREATE INDEX IF NOT EXISTS deliveries_location_day_idx ON deliveries (locationid, deliverydate) INCLUDE (tenantid);
+-- Orders: a partner's and a customer's listings read their newest orders first from the index
+-- (these replace the single-column indexes on the same leading column).
+CREATE INDEX IF NOT EXISTS orders_partner_newest_idx ON orders (partnerid, orderheaderid);
+CREATE INDEX IF NOT EXISTS orders_customer_newest_idx ON orders (customerid, orderheaderid);
+DROP INDEX IF EXISTS orders_partnerid_idx;
+DROP INDEX IF EXISTS orders_customerid_idx;

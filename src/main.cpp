@@ -41,6 +41,7 @@ std::chrono::seconds seconds_setting(const char* name, int64_t fallback) {
   // Then no new connections, and the requests in flight get their answers.
   server.drain(seconds_setting("SHUTDOWN_DRAIN_TIMEOUT", 10));
   platform::log::console("Shutdown complete.");
+  platform::log::flush();
   std::fflush(stdout);
   std::fflush(stderr);
   std::_Exit(0);

@@ -149,7 +149,9 @@ class Rows {
   int64_t affected() const;
 
   // Reads row `r` into a record: columns matched by name, NULL columns skipped, a later
-  // non-NULL column of the same name overwriting an earlier one.
+  // non-NULL column of the same name overwriting an earlier one. The columns are matched to the
+  // record's fields once per result (on the first row read into that kind of record); every
+  // further row reuses the match.
   template <Described T>
   void scan(int r, T& out) const {
     scan_into(r, T::record_info(), &out, false);
@@ -163,6 +165,10 @@ class Rows {
  private:
   void scan_into(int r, const RecordInfo& info, void* out, bool stop_at_null) const;
   std::shared_ptr<PGresult> res_;
+  // Field index per column (-1: no field) for the record last read; a result is read by one
+  // thread at a time.
+  mutable const RecordInfo* mapped_ = nullptr;
+  mutable std::vector<int> fields_;
 };
 
 // Column values for inserts and updates, in order.

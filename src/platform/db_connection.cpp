@@ -89,14 +89,22 @@ int64_t Rows::affected() const {
 
 void Rows::scan_into(int r, const RecordInfo& info, void* out, bool stop_at_null) const {
   int n = columns();
+  if (mapped_ != &info) {
+    fields_.resize(static_cast<size_t>(n));
+    for (int c = 0; c < n; ++c) {
+      fields_[static_cast<size_t>(c)] = info.by_column(column(c));
+    }
+    mapped_ = &info;
+  }
+  PGresult* res = res_.get();
   for (int c = 0; c < n; ++c) {
-    if (is_null(r, c)) {
+    if (PQgetisnull(res, r, c)) {
       if (stop_at_null) {
         return;
       }
       continue;
     }
-    int f = info.by_column(column(c));
+    int f = fields_[static_cast<size_t>(c)];
     if (f < 0) {
       continue;
     }

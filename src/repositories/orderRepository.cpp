@@ -100,21 +100,37 @@ int64_t whole_units(double qty) {
   "c.locationname, c.suburb AS locationsuburb, c.city AS locationcity, c.contactno AS locationcontactno, "   \
   "a.smsdelivery"
 
-#define ORDER_JOINS                                                 \
-  " FROM orders a"                                                  \
-  " INNER JOIN tenants b ON a.tenantid = b.tenantid"                \
-  " INNER JOIN tenantlocations c ON a.locationid = c.locationid"    \
-  " INNER JOIN app_location d ON a.applocationid = d.applocationid" \
-  " INNER JOIN app_locationconfig e ON a.applocationid = e.applocationid"
+// The listings pick their page from the orders first, in the key's order (the filters, and the
+// joins only as far as they decide which orders show: the tenant's name for the keyword, the rows
+// that must exist), and read the joined columns for that page alone. tenants, tenantlocations,
+// app_location and customers are joined on their keys, so they never repeat an order; a service
+// area's configuration rows would, so the listings ask that one exist instead of joining them.
+#define ORDER_PAGE_JOINS                                         \
+  " INNER JOIN tenants b ON a.tenantid = b.tenantid"             \
+  " INNER JOIN tenantlocations c ON a.locationid = c.locationid" \
+  " INNER JOIN app_location d ON a.applocationid = d.applocationid"
+#define CUSTOMER_JOIN " INNER JOIN customers f ON a.customerid = f.customerid"
 
+constexpr const char* kTenantPage = "SELECT a.* FROM orders a" ORDER_PAGE_JOINS CUSTOMER_JOIN;
+constexpr const char* kTenantRows = ") a" ORDER_PAGE_JOINS CUSTOMER_JOIN " ORDER BY a.orderheaderid DESC";
 constexpr const char* kTenantListing =
-    "SELECT DISTINCT " ORDER_INFO_COLUMNS ", a.pickuplocationid, f.customertoken" ORDER_JOINS
-    " INNER JOIN customers f ON a.customerid = f.customerid";
-constexpr const char* kOtherListing = "SELECT DISTINCT " ORDER_INFO_COLUMNS ", a.orderamount" ORDER_JOINS;
-constexpr const char* kOtherCount = "SELECT COUNT(DISTINCT a.orderheaderid)" ORDER_JOINS;
+    "SELECT " ORDER_INFO_COLUMNS ", a.pickuplocationid, f.customertoken FROM (";
+constexpr const char* kOtherPage = "SELECT a.* FROM orders a" ORDER_PAGE_JOINS;
+constexpr const char* kOtherRows = ") a" ORDER_PAGE_JOINS " ORDER BY a.orderheaderid DESC";
+constexpr const char* kOtherListing = "SELECT " ORDER_INFO_COLUMNS ", a.orderamount FROM (";
+constexpr const char* kOtherCount = "SELECT COUNT(*) FROM orders a" ORDER_PAGE_JOINS;
+
+// An order shows only in a service area that has a configuration row (of the given user, in the
+// user listing).
+constexpr const char* kAreaConfigured =
+    " WHERE EXISTS (SELECT 1 FROM app_locationconfig e WHERE e.applocationid = a.applocationid)";
+constexpr const char* kAreaOfUser =
+    " WHERE EXISTS (SELECT 1 FROM app_locationconfig e WHERE e.applocationid = a.applocationid "
+    "AND e.status = 'Active' AND e.userid = ?)";
 
 #undef ORDER_INFO_COLUMNS
-#undef ORDER_JOINS
+#undef ORDER_PAGE_JOINS
+#undef CUSTOMER_JOIN
 
 constexpr const char* kOngoing = " AND a.orderstatus IN ('pending','processing','ready')";
 constexpr const char* kKeyword =
@@ -130,12 +146,7 @@ constexpr const char* kHistory =
     "b.primarycontact AS tenantcontactno, b.postcode AS tenantpostcode, b.suburb AS tenantsuburb, "
     "b.city AS tenantcity, b.registrationno, c.locationname, c.contactno AS locationcontactno, "
     "c.postcode AS locationpostcode, c.suburb AS locationsuburb, c.city AS locationcity, "
-    "d.locationname AS applocation "
-    "FROM orders a "
-    "INNER JOIN tenants b ON a.tenantid = b.tenantid "
-    "INNER JOIN tenantlocations c ON a.locationid = c.locationid "
-    "INNER JOIN app_location d ON a.applocationid = d.applocationid "
-    "WHERE 1 = 1";
+    "d.locationname AS applocation FROM (";
 constexpr const char* kHistoryItems =
     "SELECT a.*, p.productimage FROM orderdetails a LEFT JOIN products p ON a.productid = p.productid "
     "WHERE a.orderheaderid IN ?";
@@ -145,6 +156,16 @@ Query listing(std::string_view head, const Query& conditions,
               std::source_location w = std::source_location::current()) {
   Query q(head, w);
   q.add(conditions);
+  return q;
+}
+
+// A page of orders, newest first: `page` with the filters chooses the orders of the page, `rows`
+// joins the listed columns to those orders only.
+Query newest_page(std::string_view columns, std::string_view page, const Query& filters, int64_t limit,
+                  int64_t offset, std::string_view rows,
+                  std::source_location w = std::source_location::current()) {
+  Query q(columns, w);
+  q.add(page).add(filters).add(kNewestFirst).add_page(limit, offset).add(rows);
   return q;
 }
 
@@ -199,10 +220,9 @@ OrderInfoList counted_page(platform::db::Db& db, Query& f, const DeliveryQuery& 
   if (!(offset < total)) {
     offset = 0;
   }
-  f.add(kNewestFirst).add_page(q.Pagesize, offset);
-  Query st = listing(kOtherListing, f);
+  Query st = newest_page(kOtherListing, kOtherPage, f, q.Pagesize, offset, kOtherRows);
   platform::log::console("QUERY: " + st.sql());
-  platform::log::console("PARAMS: " + f.shown());
+  platform::log::console("PARAMS: " + st.shown());
   auto rows = db.replica().list<OrderInfo>(st);
   OrderInfoList out;
   if (rows) {
@@ -351,27 +371,25 @@ platform::Result<std::optional<std::vector<OrderDetails>>> OrderRepository::GetO
 
 platform::Result<OrderInfoList> OrderRepository::GetTenantLocationOrders(const DeliveryQuery& q) {
   Query f;
-  f.add(" WHERE a.tenantid = ? AND a.locationid = ?", q.Tenantid, q.Locationid);
+  f.add(kAreaConfigured).add(" AND a.tenantid = ? AND a.locationid = ?", q.Tenantid, q.Locationid);
   tenant_status(f, q.Status, false);
   f.add(" AND DATE(a.deliverytime) BETWEEN ? AND ?", q.Fromdate, q.ToDate);
   f.add_if(" AND a.applocationid = ?", q.Applocationid);
   f.add_if(" AND a.configid = ?", q.Configid);
   f.add_keyword(kKeyword, q.Keyword);
-  f.add(kNewestFirst).add_page(q.Pagesize, q.offset());
-  Query st = listing(kTenantListing, f);
+  Query st = newest_page(kTenantListing, kTenantPage, f, q.Pagesize, q.offset(), kTenantRows);
   platform::log::console("Executing Tenant+Location SQL: " + st.sql());
   return tenant_page(db, st);
 }
 
 platform::Result<OrderInfoList> OrderRepository::GetTenantOrders(const DeliveryQuery& q) {
   Query f;
-  f.add(" WHERE a.tenantid = ?", q.Tenantid);
+  f.add(kAreaConfigured).add(" AND a.tenantid = ?", q.Tenantid);
   tenant_status(f, q.Status, true);
   f.add(" AND a.deliverytime::date BETWEEN ? AND ?", q.Fromdate, q.ToDate);
   f.add_if(" AND a.configid = ?", q.Configid);
   f.add_keyword(kKeyword, q.Keyword);
-  f.add(kNewestFirst).add_page(q.Pagesize, q.offset());
-  Query st = listing(kTenantListing, f);
+  Query st = newest_page(kTenantListing, kTenantPage, f, q.Pagesize, q.offset(), kTenantRows);
   platform::log::console("Executing: " + st.sql());
   return tenant_page(db, st);
 }
@@ -379,7 +397,7 @@ platform::Result<OrderInfoList> OrderRepository::GetTenantOrders(const DeliveryQ
 OrderInfoList OrderRepository::GetPartnerOrders(const DeliveryQuery& q) {
   platform::log::console("Getting partner order details");
   Query f;
-  f.add(" WHERE a.partnerid = ?", q.Partnerid);
+  f.add(kAreaConfigured).add(" AND a.partnerid = ?", q.Partnerid);
   common_filters(f, q);
   return counted_page(db, f, q, false);
 }
@@ -387,7 +405,7 @@ OrderInfoList OrderRepository::GetPartnerOrders(const DeliveryQuery& q) {
 OrderInfoList OrderRepository::GetCustomerOrders(const DeliveryQuery& q) {
   platform::log::console("Getting customer order details");
   Query f;
-  f.add(" WHERE a.customerid = ?", q.Customerid);
+  f.add(kAreaConfigured).add(" AND a.customerid = ?", q.Customerid);
   f.add_if(" AND a.orderstatus = ?", q.Status);
   f.add_range(" AND a.orderdate::date BETWEEN ? AND ?", q.Fromdate, q.ToDate);
   f.add_if(" AND a.moduleid = ?", q.Moduleid);
@@ -398,7 +416,7 @@ OrderInfoList OrderRepository::GetCustomerOrders(const DeliveryQuery& q) {
 OrderInfoList OrderRepository::GetAdminOrders(const DeliveryQuery& q) {
   platform::log::console("Getting admin order details");
   Query f;
-  f.add(" WHERE 1 = 1");
+  f.add(kAreaConfigured);
   f.add_if(" AND a.applocationid = ?", q.Applocationid);
   common_filters(f, q);
   return counted_page(db, f, q, false);
@@ -407,7 +425,7 @@ OrderInfoList OrderRepository::GetAdminOrders(const DeliveryQuery& q) {
 OrderInfoList OrderRepository::GetUserOrders(const DeliveryQuery& q) {
   platform::log::console("Getting user order details");
   Query f;
-  f.add(" WHERE e.status = 'Active' AND e.userid = ?", q.Appuserid);
+  f.add(kAreaOfUser, q.Appuserid);
   common_filters(f, q);
   return counted_page(db, f, q, false);
 }
@@ -415,7 +433,7 @@ OrderInfoList OrderRepository::GetUserOrders(const DeliveryQuery& q) {
 OrderInfoList OrderRepository::GetAllOrders(const DeliveryQuery& q) {
   platform::log::console("Getting all orders");
   Query f;
-  f.add(" WHERE 1 = 1");
+  f.add(kAreaConfigured);
   common_filters(f, q);
   return counted_page(db, f, q, false);
 }
@@ -424,7 +442,7 @@ platform::Result<std::vector<CustomerOrder>> OrderRepository::GetCustomerOrdersv
     const std::string& customerid, const std::string& tenantid, const std::string& moduleid,
     const std::string& fromdate, const std::string& todate, const std::string& orderstatus,
     const std::string& keyword, int64_t pagesize, int64_t offset) {
-  Query f;
+  Query f(" WHERE 1 = 1");
   f.add_if(" AND a.customerid = ?", customerid);
   if (tenantid != "0") {
     f.add_if(" AND a.tenantid = ?", tenantid);
@@ -436,8 +454,8 @@ platform::Result<std::vector<CustomerOrder>> OrderRepository::GetCustomerOrdersv
       " AND EXISTS (SELECT 1 FROM orderdetails od WHERE od.orderheaderid = a.orderheaderid "
       "AND od.productname LIKE ?)",
       keyword);
-  f.add(kNewestFirst).add_page(pagesize, offset);
-  auto rows = db.replica().list<CustomerOrder>(listing(kHistory, f));
+  auto rows =
+      db.replica().list<CustomerOrder>(newest_page(kHistory, kOtherPage, f, pagesize, offset, kOtherRows));
   if (!rows) {
     return rows.error();
   }

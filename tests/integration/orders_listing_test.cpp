@@ -86,6 +86,29 @@ class OrdersListingTest : public ServerTest {
       r.partner = 20;
       s.order(r);
     }
+    // Tenant 30: two service areas that user 60 is configured for (area 4 twice), an order whose
+    // customer has no row (21), one in an unconfigured area (23); 20 and 22 are alike in every
+    // column but their ids.
+    s.area(4, "East");
+    s.area_user(4, 60, "Active");
+    s.area_user(4, 60, "Active");
+    s.area_user(4, 61, "Active");
+    s.area(5, "West");
+    s.area_user(5, 60, "Active");
+    s.area_user(5, 61, "InActive");
+    s.area(6, "Unconfigured East");
+    s.tenant(30, "Corner Shop");
+    s.store(31, 30, "Corner Shop Main");
+    s.customer(130, "ctok-130");
+    for (int64_t id = 20; id <= 27; ++id) {
+      OrderRow r =
+          o(id, 31, id == 21 ? 131 : 130, id % 2 == 0 ? "processing" : "pending", "2024-08-01 10:00:00");
+      r.tenant = 30;
+      r.orderid = "30-1";
+      r.area = id == 23 ? 6 : (id < 24 ? 4 : 5);
+      r.partner = 40;
+      s.order(r);
+    }
     s.item(1, 801, "Organic Milk");
     s.item(1, 802, "Bread");
     s.item(2, 802, "Bread");
@@ -179,6 +202,39 @@ TEST_F(OrdersListingTest, TheQueryChoosesTheListing) {
                 .as_array()
                 .size(),
             1u);
+}
+
+// Pages are cut from the orders that show, newest first: an order hidden by a missing row or an
+// unconfigured area takes no place on a page, and several configuration rows repeat no order.
+TEST_F(OrdersListingTest, PagesHoldOnlyTheOrdersThatShow) {
+  const std::string tenant = "tenantid=30&fromdate=2024-08-01&todate=2024-08-01";
+  struct Case {
+    std::string query;
+    Ids expected;
+  };
+  const Case cases[] = {
+      {tenant + "&status=ongoing", {27, 26, 25, 24, 22, 20}},
+      {tenant + "&status=ongoing&pagesize=4&pageno=2", {22, 20}},  // the last page, short
+      {tenant + "&status=ongoing&pagesize=2&pageno=3", {22, 20}},
+      {tenant + "&status=ongoing&pagesize=2&pageno=4", {}},
+      {tenant + "&status=processing", {26, 24, 22, 20}},
+      {tenant + "&locationid=31&status=pending&pagesize=2", {27, 25}},
+      {tenant + "&locationid=31&status=pending&pagesize=2&pageno=2", {}},
+      // No customer join: order 21 shows, order 23 (no configuration) never does.
+      {"partnerid=40", {27, 26, 25, 24, 22, 21, 20}},
+      {"partnerid=40&pagesize=3&pageno=3", {20}},
+      {"partnerid=40&pagesize=3&pageno=4", {27, 26, 25}},  // counted: past the end starts over
+      {"partnerid=40&status=ongoing", {}},                 // a plain word outside the tenant listings
+      {"appuserid=60&pagesize=20", {27, 26, 25, 24, 22, 21, 20}},
+      {"appuserid=61&pagesize=20", {22, 21, 20}},  // its row in area 5 is inactive
+      {"applocationid=4&pagesize=2&pageno=2", {20}},
+      {"customerid=131", {21}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ids(c.query), c.expected) << c.query;
+  }
+  EXPECT_EQ(history("customerid=130&pagesize=4&pageno=2"), (Ids{23, 22, 20}));
+  EXPECT_EQ(history("tenantid=30&pagesize=20"), (Ids{27, 26, 25, 24, 23, 22, 21, 20}));  // no area rule
 }
 
 TEST_F(OrdersListingTest, RowsCarryTheOrderItsTenantStoreAndArea) {

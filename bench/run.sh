@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# One benchmark of the hot paths over the scale data: starts a private PostgreSQL kept in
+# BENCH_DATA (default /var/tmp/liveapi-bench-scale; the data is generated there once, by
+# fill_scale_data in bench/common.sh, and reused by later runs), starts the server on loopback and
+# puts SECONDS_PER_RUN seconds of wrk load with CLIENTS keep-alive connections on each request,
+# then prints one table: req/s, p50, p99, errors (socket errors and non-2xx answers), the
+# server's own CPU time per request (user + system, from /proc) and its peak RSS so far. Everything runs on 127.0.0.1; the
+# database is stopped at the end.
+#
+#   BUILD_DIR=build bench/run.sh [NAME...]       (SECONDS_PER_RUN=5 CLIENTS=64 THREADS=2 POOL=8)
+#   SERVER=/path/to/other/server bench/run.sh    the same load on another build (before/after)
+#
+# NAME picks requests by name (default: all). wrk is installed from Debian when missing.
+# SLOW_STDOUT=RATE (e.g. 10k) sends the server's standard output through `pv -L RATE`, a reader
+# of that many bytes per second, instead of a file.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${SECONDS_PER_RUN:-5}
+clients=${CLIENTS:-64}
+threads=${THREADS:-2}
+pool=${POOL:-8}
+export BENCH_DATA=${BENCH_DATA:-/var/tmp/liveapi-bench-scale}
+command -v wrk >/dev/null || { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq wrk >/dev/null; }
+
+. bench/common.sh
+[ -z "${SERVER:-}" ] || server_bin=$SERVER
+fill_scale_data
+refresh_scale_queue
+if [ -n "${SLOW_STDOUT:-}" ]; then
+  command -v pv >/dev/null || { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq pv >/dev/null; }
+  rm -f "$dir/stdout.fifo"
+  mkfifo "$dir/stdout.fifo"
+  pv -q -L "$SLOW_STDOUT" <"$dir/stdout.fifo" >"$dir/server.out" &
+  server_out=$dir/stdout.fifo
+fi
+start_server
+
+today=$(psql_ -d bench -Atc "SET TIME ZONE 'Asia/Kolkata'; select current_date")
+month_ago=$(psql_ -d bench -Atc "SET TIME ZONE 'Asia/Kolkata'; select current_date - 30")
+rider=$(psql_ -d bench -Atc "select userid from deliveries where deliveryid = 500000")
+api="http://127.0.0.1:$http_port/live/api/v1"
+
+# name|method|path|body ("@N" in a body: a number that changes with every request, 1..500)
+item='{"productid":@P,"productname":"Item","orderqty":2,"price":12.5}'
+create='{"tenantid":@N,"locationid":@N,"applocationid":1,"customerid":7,"orderstatus":"pending",'
+create+="\"orderdate\":\"$today 10:00:00\",\"deliverytime\":\"$today 12:00:00\",\"itemcount\":3,\"items\":["
+create+="${item/@P/1},${item/@P/2},${item/@P/3}]}"
+requests=(
+  "tenant-orders|GET|/web/orders/tenant/getorders?tenantid=42&status=delivered&fromdate=$month_ago&todate=$today|"
+  "tenant-ongoing|GET|/web/orders/tenant/getorders?tenantid=42&status=ongoing&fromdate=$month_ago&todate=$today|"
+  "store-orders|GET|/web/orders/getorders?tenantid=42&locationid=42&fromdate=$month_ago&todate=$today|"
+  "partner-orders|GET|/web/orders/partner/getorders?partnerid=37|"
+  "customer-orders|GET|/web/orders/customer/getorders?customerid=4242|"
+  "all-orders|GET|/web/orders/getorders?pageno=3|"
+  "order-history|GET|/mob/orders/getcustomerorders?customerid=4242&pagesize=10|"
+  "create-order|POST|/mob/orders/createorder|$create"
+  "rider-queue|GET|/mob/deliveries/getdeliveryqueues?userid=$rider|"
+  "customer-signin|POST|/mob/customers/login|{\"contactno\":\"9@N\"}"
+  "service-areas|GET|/mob/utils/getapplocations|"
+  "app-types|GET|/web/utils/getapptypes|"
+  "catalogue|GET|/web/products/getallproducts?tenantid=42&pagesize=20|"
+  "order-summary|GET|/web/orders/getordersummary?tenantid=42&fromdate=$month_ago&todate=$today|"
+)
+
+# wrk reports latencies as "1.23ms", "850.00us", "1.02s".
+to_ms() { awk -v v="$1" 'BEGIN { n = v + 0; if (v ~ /us$/) n /= 1000; else if (v ~ /ms$/) ; else if (v ~ /s$/) n *= 1000; printf "%.1f", n }'; }
+
+# The server's CPU time so far, in clock ticks.
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$server_pid/stat"; }
+tick=$(getconf CLK_TCK)
+
+printf '%-16s %9s %9s %9s %8s %11s %10s\n' request "req/s" "p50 ms" "p99 ms" errors "CPU us/req" "peak RSS"
+for r in "${requests[@]}"; do
+  IFS='|' read -r name method path body <<<"$r"
+  if (($#)) && ! printf '%s\n' "$@" | grep -qx "$name"; then continue; fi
+  script="$dir/$name.lua"
+  body_lua=${body//\"/\\\"}
+  cat >"$script" <<LUA
+local n = 0
+request = function()
+  n = n + 1
+  local body = nil
+  if "$method" == "POST" then body = string.gsub("$body_lua", "@N", tostring(n % 500 + 1)) end
+  return wrk.format("$method", nil, {["Content-Type"] = "application/json"}, body)
+end
+LUA
+  before=$(cpu_ticks)
+  out=$(wrk -t"$threads" -c"$clients" -d"${seconds}s" --latency -s "$script" "$api$path" 2>&1)
+  after=$(cpu_ticks)
+  total=$(awk '/requests in/ {print $1}' <<<"$out")
+  rps=$(awk '/^Requests\/sec/ {printf "%.0f", $2}' <<<"$out")
+  p50=$(to_ms "$(awk '$1 == "50%" {print $2}' <<<"$out")")
+  p99=$(to_ms "$(awk '$1 == "99%" {print $2}' <<<"$out")")
+  errors=$(awk '/Socket errors/ {gsub(",", ""); s += $4 + $6 + $8 + $10} /Non-2xx/ {s += $NF} END {print s + 0}' <<<"$out")
+  rss=$(awk '/VmHWM/ {printf "%.0f MB", $2 / 1024}' "/proc/$server_pid/status")
+  cpu=$(awk -v t=$((after - before)) -v n="$total" -v hz="$tick" 'BEGIN { printf "%.0f", n ? t * 1e6 / hz / n : 0 }')
+  printf '%-16s %9s %9s %9s %8s %11s %10s\n' "$name" "$rps" "$p50" "$p99" "$errors" "$cpu" "$rss"
+done
