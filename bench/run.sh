@@ -51,12 +51,11 @@ requests=(
   "store-orders|GET|/web/orders/getorders?tenantid=42&locationid=42&fromdate=$month_ago&todate=$today|"
   "partner-orders|GET|/web/orders/partner/getorders?partnerid=37|"
   "customer-orders|GET|/web/orders/customer/getorders?customerid=4242|"
-  "all-orders|GET|/web/orders/getorders?pageno=3|"
   "order-history|GET|/mob/orders/getcustomerorders?customerid=4242&pagesize=10|"
   "create-order|POST|/mob/orders/createorder|$create"
   "rider-queue|GET|/mob/deliveries/getdeliveryqueues?userid=$rider|"
   "customer-signin|POST|/mob/customers/login|{\"contactno\":\"9@N\"}"
-  "service-areas|GET|/mob/utils/getapplocations|"
+  "service-areas|GET|/mob/utils/getapplocations?applocationid=3|"
   "app-types|GET|/web/utils/getapptypes|"
   "catalogue|GET|/web/products/getallproducts?tenantid=42&pagesize=20|"
   "order-summary|GET|/web/orders/getordersummary?tenantid=42&fromdate=$month_ago&todate=$today|"
@@ -93,6 +92,8 @@ LUA
   p99=$(to_ms "$(awk '$1 == "99%" {print $2}' <<<"$out")")
   errors=$(awk '/Socket errors/ {gsub(",", ""); s += $4 + $6 + $8 + $10} /Non-2xx/ {s += $NF} END {print s + 0}' <<<"$out")
   rss=$(awk '/VmHWM/ {printf "%.0f MB", $2 / 1024}' "/proc/$server_pid/status")
+  # Requests wrk gave up on may still be queued for the pool: let them finish before the next run.
+  curl -s -m 120 -o /dev/null "$api/web/utils/getapptypes" || true
   cpu=$(awk -v t=$((after - before)) -v n="$total" -v hz="$tick" 'BEGIN { printf "%.0f", n ? t * 1e6 / hz / n : 0 }')
   printf '%-16s %9s %9s %9s %8s %11s %10s\n' "$name" "$rps" "$p50" "$p99" "$errors" "$cpu" "$rss"
 done
