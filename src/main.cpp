@@ -76,6 +76,7 @@ int main() {
   limits.body_timeout = seconds_setting("HTTP_BODY_TIMEOUT", 30);
   limits.idle_timeout = seconds_setting("HTTP_IDLE_TIMEOUT", 60);
   limits.max_connections = static_cast<size_t>(platform::config::env_int("HTTP_MAX_CONNECTIONS", 10000));
+  limits.worker_wait = seconds_setting("WORKER_WAIT_TIMEOUT", 30);
   platform::http::Server server(router, app::PoolSize(), 2, limits);
   if (auto err = server.listen(port)) {
     platform::log::fatal("Server failed to start:" + *err);

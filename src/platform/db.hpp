@@ -502,6 +502,10 @@ Status migrate(Executor& db) {
 // Builds the libpq key/value connection string; every value is quoted.
 std::string connection_string(const Settings& s);
 
+// From now on every statement the calling thread runs fails at once with `reason`, without
+// reaching the server (for a thread that must not wait for the database).
+void refuse_statements_on_this_thread(std::string reason);
+
 // "$n" text of a "?" statement, lists expanded; false when the text has no "?" outside quotes
 // that needs one. Exposed for tests.
 std::string to_dollar(std::string_view text, const std::vector<Arg>& args);

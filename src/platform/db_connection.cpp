@@ -46,6 +46,8 @@ Error server_error(PGresult* r, PGconn* c) {
   return e;
 }
 
+thread_local std::optional<std::string> t_refusal;
+
 struct Flat {
   std::string sql;
   std::vector<std::optional<std::string>> values;
@@ -147,6 +149,9 @@ class Connection {
   // A usable connection, or the reason there is none. Outside a transaction a connection that
   // is broken, was closed by the server while idle, or is past its lifetime is replaced.
   Status ensure() {
+    if (t_refusal) {
+      return make_error(*t_refusal);
+    }
     if (conn_ != nullptr && !in_tx) {
       if (Clock::now() - opened_ > settings_.max_lifetime) {
         close();
@@ -441,6 +446,10 @@ Result<Rows> run_on(Connection& c, const Statement& st) {
 
 bool in_transaction(const Connection& c) {
   return c.in_tx;
+}
+
+void refuse_statements_on_this_thread(std::string reason) {
+  t_refusal = std::move(reason);
 }
 
 Db::~Db() {

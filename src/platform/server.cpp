@@ -1,15 +1,19 @@
 #include "platform/server.hpp"
 
+#include <sys/socket.h>
 #include <atomic>
 #include <boost/asio.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+
 #include <cerrno>
 #include <future>
 #include <thread>
 #include <tuple>
 #include <vector>
+
+#include "platform/db.hpp"
 
 namespace platform::http {
 namespace asio = boost::asio;
@@ -17,33 +21,108 @@ namespace beast = boost::beast;
 namespace bhttp = boost::beast::http;
 using tcp = asio::ip::tcp;
 
+namespace {
+
+using parser_type = bhttp::request_parser<bhttp::string_body>;
+
+void limit(parser_type& parser, const ServerLimits& limits) {
+  parser.body_limit(limits.body_bytes);
+  parser.header_limit(static_cast<std::uint32_t>(limits.header_bytes));
+}
+
+// HTTP versions other than 1.0 and 1.1 are refused like broken framing.
+beast::error_code check_version(const parser_type& parser) {
+  auto v = parser.get().version();
+  return v == 10 || v == 11 ? beast::error_code{} : beast::error_code(bhttp::error::bad_version);
+}
+
+Request to_request(const bhttp::request<bhttp::string_body>& msg) {
+  Request req;
+  req.method = std::string(msg.method_string());
+  std::string_view target = msg.target();
+  auto q = target.find('?');
+  req.path = std::string(target.substr(0, q));
+  if (q != std::string_view::npos) {
+    req.query_string = std::string(target.substr(q + 1));
+  }
+  for (const auto& f : msg) {
+    req.headers.emplace_back(std::string(f.name_string()), std::string(f.value()));
+  }
+  req.body = msg.body();
+  return req;
+}
+
+// Framing the parser rejects, and HTTP versions other than 1.0 and 1.1, answer 400; a peer
+// that goes away or stalls is left without an answer.
+std::optional<Response> refusal(const beast::error_code& ec) {
+  if (ec == bhttp::error::body_limit) {
+    return text(413, "Request Entity Too Large");
+  }
+  if (ec == bhttp::error::header_limit) {
+    return text(431, "Request Header Fields Too Large");
+  }
+  if (ec == bhttp::error::bad_method) {
+    return text(400, "Invalid http method");
+  }
+  if (ec.category() == bhttp::make_error_code(bhttp::error::bad_version).category() &&
+      ec != bhttp::error::end_of_stream && ec != bhttp::error::partial_message) {
+    return text(400, "Bad Request");
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Received receive(std::string_view bytes, const ServerLimits& limits) {
+  Received out;
+  parser_type parser;
+  limit(parser, limits);
+  parser.eager(true);
+  beast::error_code ec;
+  while (!ec && !bytes.empty() && !parser.is_done()) {
+    size_t used = parser.put(asio::buffer(bytes.data(), bytes.size()), ec);
+    if (ec == bhttp::error::need_more) {
+      ec = {};
+      break;
+    }
+    bytes.remove_prefix(used);
+    if (!ec && parser.is_header_done() && used > 0) {
+      ec = check_version(parser);
+    }
+    if (used == 0) {
+      break;
+    }
+  }
+  if (ec) {
+    out.refusal = refusal(ec);
+  } else if (parser.is_done()) {
+    out.request = to_request(parser.get());
+  }
+  return out;
+}
+
 struct Server::Impl {
   Impl(const Router& r, int workers, int io, ServerLimits l)
-      : dispatcher(r), worker_pool(static_cast<size_t>(workers)), io_threads(io), limits(l), acceptor(ioc) {}
+      : dispatcher(r),
+        worker_pool(static_cast<size_t>(workers)),
+        late_pool(1),
+        io_threads(io),
+        limits(l),
+        acceptor(ioc) {
+    asio::post(late_pool, [] { db::refuse_statements_on_this_thread(kLateText); });
+  }
+
+  static constexpr const char* kLateText = "timed out waiting for a free database connection";
 
   Dispatcher dispatcher;
   asio::thread_pool worker_pool;
+  // Runs the requests that waited too long for a worker; their statements fail at once.
+  asio::thread_pool late_pool;
   int io_threads;
   ServerLimits limits;
   asio::io_context ioc;
   tcp::acceptor acceptor;
   std::vector<std::thread> threads;
-
-  static Request to_request(const bhttp::request<bhttp::string_body>& msg) {
-    Request req;
-    req.method = std::string(msg.method_string());
-    std::string_view target = msg.target();
-    auto q = target.find('?');
-    req.path = std::string(target.substr(0, q));
-    if (q != std::string_view::npos) {
-      req.query_string = std::string(target.substr(q + 1));
-    }
-    for (const auto& f : msg) {
-      req.headers.emplace_back(std::string(f.name_string()), std::string(f.value()));
-    }
-    req.body = msg.body();
-    return req;
-  }
 
   static bhttp::response<bhttp::string_body> to_message(Response&& res, bool head, unsigned version,
                                                         bool keep) {
@@ -74,23 +153,64 @@ struct Server::Impl {
     std::atomic<size_t>& count;
   };
 
-  // Framing the parser rejects, and HTTP versions other than 1.0 and 1.1, answer 400; a peer
-  // that goes away or stalls is left without an answer.
-  static std::optional<Response> refusal(const beast::error_code& ec) {
-    if (ec == bhttp::error::body_limit) {
-      return text(413, "Request Entity Too Large");
+  // True when the client has closed its side or reset the connection. Any bytes still unread
+  // (a pipelined request) mean it is still there.
+  static bool peer_gone(int fd) {
+    char c;
+    ssize_t n = ::recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+  }
+
+  // One request on its way through the worker pool. It runs at most once: on a worker, or, when
+  // none took it within the wait bound, on the spare thread. A request whose client has gone by
+  // then is not run at all.
+  struct Job : std::enable_shared_from_this<Job> {
+    enum State { queued, taken, late };
+    Job(asio::any_io_executor session, Request r, const Handler& h, int socket)
+        : wake(std::move(session)), req(std::move(r)), handler(h), fd(socket) {}
+
+    void run() {
+      if (!peer_gone(fd)) {
+        res = Dispatcher::invoke(handler, req);
+      }
+      // Back on the session's strand, where `finished` is read.
+      asio::post(wake.get_executor(), [self = shared_from_this()] {
+        self->finished = true;
+        self->wake.cancel();
+      });
     }
-    if (ec == bhttp::error::header_limit) {
-      return text(431, "Request Header Fields Too Large");
+    void run_if_queued() {
+      int expected = queued;
+      if (state.compare_exchange_strong(expected, taken)) {
+        run();
+      }
     }
-    if (ec == bhttp::error::bad_method) {
-      return text(400, "Invalid http method");
+
+    asio::steady_timer wake;
+    Request req;
+    const Handler& handler;
+    int fd;
+    std::atomic<int> state{queued};
+    std::optional<Response> res;  // none when the client had gone
+    bool finished = false;
+  };
+
+  // The handler's answer, or none when the client went away before it started.
+  asio::awaitable<std::optional<Response>> run_handler(const Handler& h, Request req, int fd) {
+    auto job = std::make_shared<Job>(co_await asio::this_coro::executor, std::move(req), h, fd);
+    job->wake.expires_after(limits.worker_wait);
+    asio::post(worker_pool, [job] { job->run_if_queued(); });
+    for (;;) {
+      co_await job->wake.async_wait(asio::as_tuple(asio::use_awaitable));
+      if (job->finished) {
+        co_return std::move(job->res);
+      }
+      int expected = Job::queued;
+      if (job->state.compare_exchange_strong(expected, Job::late)) {
+        asio::post(late_pool, [job] { job->run(); });
+      }
+      job->wake.expires_at(asio::steady_timer::time_point::max());
     }
-    if (ec.category() == bhttp::make_error_code(bhttp::error::bad_version).category() &&
-        ec != bhttp::error::end_of_stream && ec != bhttp::error::partial_message) {
-      return text(400, "Bad Request");
-    }
-    return std::nullopt;
   }
 
   asio::awaitable<void> session(tcp::socket socket) {
@@ -112,14 +232,13 @@ struct Server::Impl {
       }
       first_wait = limits.idle_timeout;
       counted busy(in_flight);
-      bhttp::request_parser<bhttp::string_body> parser;
-      parser.body_limit(limits.body_bytes);
-      parser.header_limit(static_cast<std::uint32_t>(limits.header_bytes));
+      parser_type parser;
+      limit(parser, limits);
       stream.expires_after(limits.header_timeout);
       auto [ec, n] =
           co_await bhttp::async_read_header(stream, buffer, parser, asio::as_tuple(asio::use_awaitable));
-      if (!ec && parser.get().version() != 10 && parser.get().version() != 11) {
-        ec = bhttp::error::bad_version;
+      if (!ec) {
+        ec = check_version(parser);
       }
       stream.expires_after(limits.body_timeout);
       // A client that announces its body with "Expect: 100-continue" waits for this before sending it.
@@ -150,10 +269,11 @@ struct Server::Impl {
       if (step.answer) {
         res = std::move(*step.answer);
       } else {
-        const Handler* h = step.handler;
-        res = co_await asio::co_spawn(
-            worker_pool, [h, &req]() -> asio::awaitable<Response> { co_return Dispatcher::invoke(*h, req); },
-            asio::use_awaitable);
+        auto done = co_await run_handler(*step.handler, std::move(req), stream.socket().native_handle());
+        if (!done) {
+          break;
+        }
+        res = std::move(*done);
       }
       bool keep = msg.keep_alive() && !draining;
       auto out = to_message(std::move(res), head, version, keep);
@@ -186,7 +306,8 @@ struct Server::Impl {
         continue;  // a refused connection is closed as `socket` goes
       }
       socket.set_option(tcp::no_delay(true), ec);
-      asio::co_spawn(ioc, session(std::move(socket)), asio::detached);
+      // Each session on a strand of its own: a worker's hand-back never runs alongside it.
+      asio::co_spawn(asio::make_strand(ioc), session(std::move(socket)), asio::detached);
     }
   }
 

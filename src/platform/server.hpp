@@ -23,7 +23,18 @@ struct ServerLimits {
   std::chrono::milliseconds idle_timeout = std::chrono::seconds(60);
   // Connections accepted beyond this many open ones are closed at once.
   size_t max_connections = 10000;
+  // A request that waits longer than this for a worker runs on a spare thread where every
+  // statement fails at once, so it gets its route's usual database-error answer.
+  std::chrono::milliseconds worker_wait = std::chrono::seconds(30);
 };
+
+// One request read from the bytes a connection receives, as the server reads it: the request,
+// or the answer that refuses its framing, or neither while more bytes are needed. For tests.
+struct Received {
+  std::optional<Request> request;
+  std::optional<Response> refusal;
+};
+Received receive(std::string_view bytes, const ServerLimits& limits = {});
 
 class Server {
  public:

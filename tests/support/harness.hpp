@@ -103,6 +103,7 @@ class TestServer {
   ~TestServer();
 
   int port() const { return port_; }
+  int pid() const { return pid_; }
   HttpResponse get(const std::string& target) const { return http(port_, "GET", target); }
   HttpResponse post(const std::string& target, const std::string& body) const {
     return http(port_, "POST", target, body);

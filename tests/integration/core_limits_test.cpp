@@ -1,0 +1,112 @@
+// The bounds on connections: the cap on open connections, and the back-off of the accept loop
+// when the process is out of file descriptors.
+#include <sys/resource.h>
+
+#include <unistd.h>
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include "raw_socket.hpp"
+#include "support/harness.hpp"
+
+namespace {
+
+using std::chrono::milliseconds;
+using testing_support::ServerTest;
+using testing_support::TestServer;
+
+constexpr const char* kRoute = "/live/api/v1/web/utils/getapptypes";
+
+// User plus system CPU time of a process, in seconds.
+double cpu_seconds(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), {});
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string skip;
+  for (int i = 3; i < 14; ++i) {
+    fields >> skip;
+  }
+  double user = 0, system = 0;
+  fields >> user >> system;
+  return (user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+std::vector<std::unique_ptr<raw_socket>> open_many(int port, int n) {
+  std::vector<std::unique_ptr<raw_socket>> out;
+  for (int i = 0; i < n; ++i) {
+    out.push_back(std::make_unique<raw_socket>(port));
+  }
+  return out;
+}
+
+class CoreLimitsTest : public ServerTest {};
+
+TEST_F(CoreLimitsTest, ConnectionsBeyondTheCapAreClosedWhileTheOthersAreServed) {
+  TestServer s(db().name(), {{"HTTP_MAX_CONNECTIONS", "4"}});
+  ASSERT_TRUE(s.running());
+  auto expected = s.get(kRoute);
+  ASSERT_EQ(expected.status, 200);
+
+  auto held = open_many(s.port(), 4);
+  for (auto& c : held) {
+    c->send_raw(get_request(kRoute));
+    ASSERT_EQ(c->read_response().first, 200);
+  }
+  raw_socket extra(s.port());
+  ASSERT_TRUE(extra.connected());  // the kernel accepts; the server closes at once
+  EXPECT_TRUE(extra.closed_by_peer());
+  for (auto& c : held) {
+    c->send_raw(get_request(kRoute));
+    EXPECT_EQ(c->read_response(), std::make_pair(200, expected.body));
+  }
+
+  // Once one goes, a new one is served (its session ends a moment after the client closes).
+  held.pop_back();
+  int status = 0;
+  for (int i = 0; i < 20 && status == 0; ++i) {
+    std::this_thread::sleep_for(milliseconds(50));
+    raw_socket next(s.port());
+    next.send_raw(get_request(kRoute));
+    status = next.read_response().first;
+  }
+  EXPECT_EQ(status, 200);
+}
+
+TEST_F(CoreLimitsTest, OutOfDescriptorsTheServerWaitsInsteadOfSpinningAndServesOnceSomeClose) {
+  // The server inherits a low descriptor limit from this process at fork.
+  rlimit saved{};
+  ::getrlimit(RLIMIT_NOFILE, &saved);
+  rlimit low = saved;
+  low.rlim_cur = 64;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  auto s =
+      std::make_unique<TestServer>(db().name(), std::map<std::string, std::string>{{"DB_POOL_SIZE", "1"}});
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+  ASSERT_TRUE(s->running());
+
+  // A kept-alive connection; the one worker opens its database session now, while it can.
+  raw_socket kept(s->port());
+  kept.send_raw(get_request(kRoute));
+  auto expected = kept.read_response();
+  ASSERT_EQ(expected.first, 200);
+
+  auto held = open_many(s->port(), 100);  // more than the server can take
+  std::this_thread::sleep_for(milliseconds(500));
+  double before = cpu_seconds(s->pid());
+  std::this_thread::sleep_for(milliseconds(2000));
+  double spent = cpu_seconds(s->pid()) - before;
+  EXPECT_LT(spent, 0.3) << "CPU seconds over two seconds at the descriptor limit";
+
+  kept.send_raw(get_request(kRoute));
+  EXPECT_EQ(kept.read_response(), expected);
+
+  raw_socket waiting(s->port());  // left in the listen queue for now
+  waiting.send_raw(get_request(kRoute));
+  held.erase(held.begin(), held.begin() + 70);
+  EXPECT_EQ(waiting.read_response(), expected);
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+// Requests that wait for a worker: the bound on the wait when the database stops answering, and
+// requests whose clients hang up before a worker takes them.
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
+
+#include "raw_socket.hpp"
+#include "support/harness.hpp"
+
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+using testing_support::HttpResponse;
+using testing_support::TestDatabase;
+using testing_support::TestServer;
+
+// Answers from the database through the usual `answer` form.
+constexpr const char* kRoute = "/live/api/v1/web/utils/getapptypes";
+// Writes an "Executing query:" line each time its handler runs.
+constexpr const char* kTraced = "/live/api/v1/web/products/getcatalougeproducts?tenantid=1&locationid=1";
+
+// Stops the database sessions of one database (SIGSTOP to their backends), as a database that
+// hangs would; they go on when this ends.
+class PausedSessions {
+ public:
+  explicit PausedSessions(TestDatabase& db) {
+    for (const auto& row : db.query(
+             "SELECT pid FROM pg_stat_activity WHERE datname = $1 AND pid <> pg_backend_pid()", db.name())) {
+      int pid = std::stoi(row[0]);
+      if (::kill(pid, SIGSTOP) == 0) {
+        pids_.push_back(pid);
+      }
+    }
+  }
+  ~PausedSessions() { resume(); }
+  void resume() {
+    for (int pid : pids_) {
+      ::kill(pid, SIGCONT);
+    }
+    pids_.clear();
+  }
+  size_t count() const { return pids_.size(); }
+
+ private:
+  std::vector<int> pids_;
+};
+
+// A request from a thread of its own, for one that is expected to wait.
+class Pending {
+ public:
+  Pending(int port, std::string target)
+      : thread_([this, port, target] { res_ = testing_support::http(port, "GET", target); }) {}
+  ~Pending() { join(); }
+  const HttpResponse& join() {
+    if (thread_.joinable()) {
+      thread_.join();
+    }
+    return res_;
+  }
+
+ private:
+  HttpResponse res_;
+  std::thread thread_;
+};
+
+size_t count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++n;
+  }
+  return n;
+}
+
+class CoreWaitTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { database_ = new TestDatabase("corewait"); }
+  static void TearDownTestSuite() { delete database_; }
+  static TestDatabase& db() { return *database_; }
+  static TestDatabase* database_;
+};
+TestDatabase* CoreWaitTest::database_ = nullptr;
+
+TEST_F(CoreWaitTest, AStoppedDatabaseGivesTheUsualErrorAnswerInTimeAndServingResumesAfterIt) {
+  TestServer s(db().name(), {{"DB_POOL_SIZE", "1"}, {"WORKER_WAIT_TIMEOUT", "1"}});
+  ASSERT_TRUE(s.running());
+  auto expected = s.get(kRoute);
+  ASSERT_EQ(expected.status, 200) << expected.body;
+
+  PausedSessions paused(db());
+  ASSERT_GE(paused.count(), 1u);
+  Pending stuck(s.port(), kRoute);  // takes the one worker and waits on the stopped session
+  std::this_thread::sleep_for(milliseconds(300));
+
+  auto start = steady_clock::now();
+  auto late = s.get(kRoute);
+  auto waited = steady_clock::now() - start;
+  EXPECT_EQ(late.status, 500);
+  EXPECT_EQ(late.body,
+            R"({"code":500,"message":"timed out waiting for a free database connection","status":false})");
+  EXPECT_EQ(late.header("access-control-allow-origin"), "*");
+  EXPECT_GE(waited, milliseconds(900));
+  EXPECT_LT(waited, milliseconds(3000));
+  // Routes without a database call are not held up at all.
+  EXPECT_EQ(s.get("/nowhere").status, 404);
+
+  paused.resume();
+  auto first = stuck.join();
+  EXPECT_EQ(first.status, 200) << first.body;
+  EXPECT_EQ(s.get(kRoute).body, expected.body);
+}
+
+TEST_F(CoreWaitTest, RequestsWhoseClientsHungUpBeforeAWorkerWasFreeAreNotRun) {
+  TestServer s(db().name(), {{"DB_POOL_SIZE", "1"}});
+  ASSERT_TRUE(s.running());
+  ASSERT_EQ(s.get(kRoute).status, 200);
+
+  PausedSessions paused(db());
+  ASSERT_GE(paused.count(), 1u);
+  Pending stuck(s.port(), kRoute);
+  std::this_thread::sleep_for(milliseconds(300));
+  // Five clients give up (one with a reset); one more stays for its answer.
+  for (int i = 0; i < 5; ++i) {
+    raw_socket gone(s.port());
+    gone.send_raw(get_request(kTraced));
+    std::this_thread::sleep_for(milliseconds(20));
+    if (i == 0) {
+      gone.reset();
+    }
+  }
+  Pending stays(s.port(), kTraced);
+  std::this_thread::sleep_for(milliseconds(300));
+  paused.resume();
+
+  EXPECT_EQ(stuck.join().status, 200);
+  EXPECT_EQ(stays.join().status, 200);
+  // The log may reach the file a moment after the answer.
+  for (int i = 0; i < 40 && count(s.stdout_text(), "Executing query: ") == 0; ++i) {
+    std::this_thread::sleep_for(milliseconds(50));
+  }
+  std::this_thread::sleep_for(milliseconds(300));
+  EXPECT_EQ(count(s.stdout_text(), "Executing query: "), 1u) << s.stdout_text();
+}
+
+}  // namespace
