@@ -16,25 +16,7 @@ cmake --build "$build" --target server orders_bench >/dev/null
 pool=${POOL:-4}
 . bench/common.sh
 
-psql_ -d bench <<SQL
-INSERT INTO app_location (applocationid, locationname) VALUES (1, 'Central');
-INSERT INTO app_locationconfig (applocationid, userid, status) VALUES (1, 50, 'Active');
-INSERT INTO tenants (tenantid, tenantname, primarycontact)
-  SELECT t, 'Tenant ' || t, '90000' || t FROM generate_series(1, 100) t;
-INSERT INTO tenantlocations (locationid, tenantid, locationname)
-  SELECT t, t, 'Store ' || t FROM generate_series(1, 100) t;
-INSERT INTO customers (customerid, customertoken) SELECT c, 'tok' || c FROM generate_series(1, 1000) c;
-INSERT INTO ordersequences (tenantid, orderseqno) SELECT t, 10000 FROM generate_series(1, 100) t;
-INSERT INTO orders (tenantid, locationid, applocationid, partnerid, customerid, orderid, orderdate,
-                    deliverytime, orderstatus, pickupcustomer, deliverycustomer, orderamount, itemcount)
-  SELECT i % 100 + 1, i % 100 + 1, 1, i % 7 + 1, i % 1000 + 1, (i % 100 + 1) || '-' || (i / 100 + 1),
-         timestamp '2024-01-01' + ((i / 3) % 366) * interval '1 day',
-         timestamp '2024-01-01' + ((i / 3) % 366) * interval '1 day' + interval '2 hours',
-         (ARRAY['created','pending','processing','ready','delivered','cancelled'])[(i / 100) % 6 + 1],
-         'Pickup ' || (i % 500), 'Customer ' || (i % 1000), 100 + i % 50, 3
-  FROM generate_series(1, $orders) i;
-ANALYZE;
-SQL
+psql_ -d bench -v orders="$orders" -f bench/seed_orders.sql
 
 listing="/live/api/v1/web/orders/tenant/getorders?tenantid=42&status=delivered&fromdate=2024-06-01&todate=2024-06-30"
 item='{"productid":PID,"productname":"Item","orderqty":2,"price":12.5}'

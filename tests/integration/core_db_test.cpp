@@ -51,14 +51,7 @@ struct Mapped {
 };
 
 platform::db::Settings settings_for(const std::string& database) {
-  platform::db::Settings s;
-  s.host = TestDatabase::host();
-  s.port = TestDatabase::port();
-  s.user = "postgres";
-  s.password = "pw with 'quote' and \\ backslash";
-  s.name = database;
-  s.sslmode = "disable";
-  return s;
+  return testing_support::db_settings(database, "pw with 'quote' and \\ backslash");
 }
 
 class CoreDbTest : public ::testing::Test {

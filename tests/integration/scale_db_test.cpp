@@ -19,14 +19,7 @@ using testing_support::TestDatabase;
 constexpr const char* kServedByReplica = "SELECT inet_server_port() IS NULL";
 
 platform::db::Settings settings_for(const std::string& database) {
-  platform::db::Settings s;
-  s.host = TestDatabase::host();
-  s.port = TestDatabase::port();
-  s.user = "postgres";
-  s.password = "unused";
-  s.name = database;
-  s.sslmode = "disable";
-  return s;
+  return testing_support::db_settings(database, "unused");
 }
 
 platform::db::ReplicaSettings socket_replica(std::string port) {

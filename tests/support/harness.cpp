@@ -208,6 +208,17 @@ int64_t TestDatabase::insert(const std::string& table, const std::vector<sql_col
   return id.empty() ? 0 : std::stoll(id);
 }
 
+platform::db::Settings db_settings(const std::string& database, const std::string& password) {
+  platform::db::Settings s;
+  s.host = TestDatabase::host();
+  s.port = TestDatabase::port();
+  s.user = "postgres";
+  s.password = password;
+  s.name = database;
+  s.sslmode = "disable";
+  return s;
+}
+
 int free_port() {
   boost::asio::io_context io;
   boost::asio::ip::tcp::acceptor probe(io, loopback(0));

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/db.hpp"
+
 namespace testing_support {
 
 struct HttpResponse {
@@ -140,6 +142,9 @@ Finished run_server_to_exit(const std::map<std::string, std::string>& env, const
 
 // A free TCP port on 127.0.0.1.
 int free_port();
+
+// Database handle settings for a test database (user postgres, no TLS) with the given password.
+platform::db::Settings db_settings(const std::string& database, const std::string& password);
 
 // One database and one server shared by every test of a binary:
 //   class OrdersTest : public testing_support::ServerTest {};
