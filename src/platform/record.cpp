@@ -6,7 +6,11 @@ namespace platform {
 
 RecordInfo::RecordInfo(std::string t, std::vector<Field> f) : table(std::move(t)), fields(std::move(f)) {
   for (size_t i = 0; i < fields.size(); ++i) {
-    const Field& fl = fields[i];
+    Field& fl = fields[i];
+    std::string head(1, ',');
+    json::append_string(head, fl.json_key());
+    head += ':';
+    fl.json_head = std::move(head);
     if (fl.has(platform::key) && key < 0) {
       key = static_cast<int>(i);
     }

@@ -104,6 +104,7 @@ struct Field {
   unsigned flags = 0;
   const TypeOps* ops = nullptr;
   void* (*access)(void* record) = nullptr;
+  std::string json_head;  // ',"key":' as written between fields, set by RecordInfo
 
   bool has(unsigned flag) const { return (flags & flag) != 0; }
   bool is_column() const { return ops->from_db != nullptr; }
@@ -367,12 +368,8 @@ struct Traits<R> {
       if (f.has(omitempty) && f.ops->is_zero(p)) {
         continue;
       }
-      if (!first) {
-        out += ',';
-      }
+      out.append(f.json_head, first ? 1 : 0);
       first = false;
-      json::append_string(out, f.json_key());
-      out += ':';
       f.ops->write_json(out, p);
     }
     out += '}';

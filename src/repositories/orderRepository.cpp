@@ -111,8 +111,11 @@ int64_t whole_units(double qty) {
   " INNER JOIN app_location d ON a.applocationid = d.applocationid"
 #define CUSTOMER_JOIN " INNER JOIN customers f ON a.customerid = f.customerid"
 
-constexpr const char* kTenantPage = "SELECT a.* FROM orders a" ORDER_PAGE_JOINS CUSTOMER_JOIN;
-constexpr const char* kTenantRows = ") a" ORDER_PAGE_JOINS CUSTOMER_JOIN " ORDER BY a.orderheaderid DESC";
+// The tenant listings filter on the order's own columns only (but for the keyword), which bound the
+// rows to one tenant's orders of a status in a date range: those are sorted newest first on their
+// own, and the joins below run in that order only until the page is full.
+constexpr const char* kTenantOrders = "SELECT a.* FROM orders a";
+constexpr const char* kTenantRows = " ORDER BY a.orderheaderid DESC) a" ORDER_PAGE_JOINS CUSTOMER_JOIN;
 constexpr const char* kTenantListing =
     "SELECT " ORDER_INFO_COLUMNS ", a.pickuplocationid, f.customertoken FROM (";
 constexpr const char* kOtherPage = "SELECT a.* FROM orders a" ORDER_PAGE_JOINS;
@@ -177,6 +180,17 @@ void tenant_status(Query& f, const std::string& status, bool always) {
   } else if (always || !status.empty()) {
     f.add(" AND a.orderstatus = ?", status);
   }
+}
+
+// A tenant listing's statement: the orders matching `filters` newest first, then the joins, the
+// service area's configuration, the keyword and the page.
+Query tenant_listing(const Query& filters, const DeliveryQuery& q,
+                     std::source_location w = std::source_location::current()) {
+  Query st(kTenantListing, w);
+  st.add(kTenantOrders).add(filters).add(kTenantRows).add(kAreaConfigured);
+  st.add_keyword(kKeyword, q.Keyword);
+  st.add(kNewestFirst).add_page(q.Pagesize, q.offset());
+  return st;
 }
 
 platform::Result<OrderInfoList> tenant_page(platform::db::Db& db, const Query& st) {
@@ -371,25 +385,23 @@ platform::Result<std::optional<std::vector<OrderDetails>>> OrderRepository::GetO
 
 platform::Result<OrderInfoList> OrderRepository::GetTenantLocationOrders(const DeliveryQuery& q) {
   Query f;
-  f.add(kAreaConfigured).add(" AND a.tenantid = ? AND a.locationid = ?", q.Tenantid, q.Locationid);
+  f.add(" WHERE a.tenantid = ? AND a.locationid = ?", q.Tenantid, q.Locationid);
   tenant_status(f, q.Status, false);
   f.add(" AND DATE(a.deliverytime) BETWEEN ? AND ?", q.Fromdate, q.ToDate);
   f.add_if(" AND a.applocationid = ?", q.Applocationid);
   f.add_if(" AND a.configid = ?", q.Configid);
-  f.add_keyword(kKeyword, q.Keyword);
-  Query st = newest_page(kTenantListing, kTenantPage, f, q.Pagesize, q.offset(), kTenantRows);
+  Query st = tenant_listing(f, q);
   platform::log::console("Executing Tenant+Location SQL: " + st.sql());
   return tenant_page(db, st);
 }
 
 platform::Result<OrderInfoList> OrderRepository::GetTenantOrders(const DeliveryQuery& q) {
   Query f;
-  f.add(kAreaConfigured).add(" AND a.tenantid = ?", q.Tenantid);
+  f.add(" WHERE a.tenantid = ?", q.Tenantid);
   tenant_status(f, q.Status, true);
   f.add(" AND a.deliverytime::date BETWEEN ? AND ?", q.Fromdate, q.ToDate);
   f.add_if(" AND a.configid = ?", q.Configid);
-  f.add_keyword(kKeyword, q.Keyword);
-  Query st = newest_page(kTenantListing, kTenantPage, f, q.Pagesize, q.offset(), kTenantRows);
+  Query st = tenant_listing(f, q);
   platform::log::console("Executing: " + st.sql());
   return tenant_page(db, st);
 }
