@@ -129,7 +129,18 @@ int64_t db_int(std::string_view t) {
   if (t == "t" || t == "true") {
     return 1;
   }
-  return static_cast<int64_t>(db_double(t));
+  // A numeric beyond the range saturates; NaN reads as 0 (casting either would be undefined).
+  double d = db_double(t);
+  if (std::isnan(d)) {
+    return 0;
+  }
+  if (d >= 9223372036854775808.0) {
+    return std::numeric_limits<int64_t>::max();
+  }
+  if (d < -9223372036854775808.0) {
+    return std::numeric_limits<int64_t>::min();
+  }
+  return static_cast<int64_t>(d);
 }
 
 double db_double(std::string_view t) {
@@ -156,7 +167,12 @@ float db_float(std::string_view t) {
   if (res.ec == std::errc()) {
     return v;
   }
-  return static_cast<float>(db_double(t));
+  // Beyond float's range is infinity, as the server's own real would be.
+  double d = db_double(t);
+  if (std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max()) {
+    return d > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+  }
+  return static_cast<float>(d);
 }
 
 }  // namespace platform

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 #include "platform/numbers.hpp"
 
 using platform::parse_int64;
@@ -29,4 +32,15 @@ TEST(ParseInt64, AcceptsSignedDecimalsOnly) {
     EXPECT_EQ(r.value, c.value) << c.text;
     EXPECT_EQ(r.ok, c.ok) << c.text;
   }
+}
+
+TEST(DatabaseNumbers, ValuesBeyondTheTargetRangeSaturate) {
+  EXPECT_EQ(platform::db_int("12.7"), 12);
+  EXPECT_EQ(platform::db_int("1.5e308"), INT64_MAX);
+  EXPECT_EQ(platform::db_int("-1e30"), INT64_MIN);
+  EXPECT_EQ(platform::db_int("NaN"), 0);
+  EXPECT_EQ(platform::db_int("Infinity"), INT64_MAX);
+  EXPECT_EQ(platform::db_float("1e39"), std::numeric_limits<float>::infinity());
+  EXPECT_EQ(platform::db_float("-1e300"), -std::numeric_limits<float>::infinity());
+  EXPECT_EQ(platform::db_float("0.5"), 0.5f);
 }
