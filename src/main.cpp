@@ -11,6 +11,7 @@
 #include "db/connect.hpp"
 #include "facade/container.hpp"
 #include "models/stockrequest.hpp"
+#include "platform/admin.hpp"
 #include "platform/config.hpp"
 #include "platform/log.hpp"
 #include "platform/server.hpp"
@@ -76,6 +77,8 @@ int main() {
   limits.idle_timeout = seconds_setting("HTTP_IDLE_TIMEOUT", 60);
   limits.max_connections = static_cast<size_t>(platform::config::env_int("HTTP_MAX_CONNECTIONS", 10000));
   platform::http::Server server(router, app::PoolSize(), 2, limits);
+  auto admin = platform::admin::from_env(router, server, *app::DB, app::PoolSize(),
+                                         platform::http::openapi_document(router, app::ApiDescription()));
   if (auto err = server.listen(port)) {
     platform::log::fatal("Server failed to start:" + *err);
   }

@@ -11,6 +11,10 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/access_log.hpp"
+#include "platform/log.hpp"
+#include "platform/metrics.hpp"
+
 namespace platform::http {
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -93,6 +97,27 @@ struct Server::Impl {
     return std::nullopt;
   }
 
+  // A handler on the worker pool, its wait for a worker and its run counted when `m` is set.
+  static Response counted_invoke(metrics::Registry* m, const Handler& h, const Request& req,
+                                 std::chrono::steady_clock::time_point queued_at) {
+    if (m == nullptr) {
+      return Dispatcher::invoke(h, req);
+    }
+    m->handler_started(std::chrono::steady_clock::now() - queued_at);
+    Response res = Dispatcher::invoke(h, req);
+    m->handler_done();
+    return res;
+  }
+
+  void observed(const Request& req, int route, unsigned status, std::chrono::nanoseconds elapsed) const {
+    if (metrics != nullptr) {
+      metrics->record(route, status, elapsed);
+    }
+    if (access_log) {
+      log::line(access_log::line(req, status, elapsed));
+    }
+  }
+
   asio::awaitable<void> session(tcp::socket socket) {
     counted open(connections);
     beast::tcp_stream stream(std::move(socket));
@@ -145,20 +170,29 @@ struct Server::Impl {
       unsigned version = msg.version();
 
       stream.expires_never();
+      auto started = std::chrono::steady_clock::now();
       Dispatcher::Step step = dispatcher.begin(req);
       Response res;
       if (step.answer) {
         res = std::move(*step.answer);
       } else {
         const Handler* h = step.handler;
+        metrics::Registry* m = metrics;
         res = co_await asio::co_spawn(
-            worker_pool, [h, &req]() -> asio::awaitable<Response> { co_return Dispatcher::invoke(*h, req); },
+            worker_pool,
+            [h, &req, m, started]() -> asio::awaitable<Response> {
+              co_return counted_invoke(m, *h, req, started);
+            },
             asio::use_awaitable);
       }
+      unsigned status = res.status;
       bool keep = msg.keep_alive() && !draining;
       auto out = to_message(std::move(res), head, version, keep);
       stream.expires_after(limits.body_timeout);
       auto [wec, wn] = co_await bhttp::async_write(stream, out, asio::as_tuple(asio::use_awaitable));
+      if (metrics != nullptr || access_log) {
+        observed(req, step.route, status, std::chrono::steady_clock::now() - started);
+      }
       if (wec || !keep) {
         break;
       }
@@ -195,6 +229,8 @@ struct Server::Impl {
   std::atomic<size_t> connections{0};
   std::atomic<size_t> in_flight{0};
   std::atomic<bool> draining{false};
+  metrics::Registry* metrics = nullptr;
+  bool access_log = false;
 };
 
 Server::Server(const Router& router, int workers, int io_threads, ServerLimits limits)
@@ -207,10 +243,15 @@ Server::~Server() {
   }
 }
 
-std::optional<std::string> Server::listen(uint16_t port) {
+std::optional<std::string> Server::listen(uint16_t port, const std::string& address) {
   beast::error_code ec;
   tcp::endpoint ep(asio::ip::address_v4::any(), port);
-  impl_->acceptor.open(ep.protocol(), ec);
+  if (!address.empty()) {
+    ep.address(asio::ip::make_address(address, ec));
+  }
+  if (!ec) {
+    impl_->acceptor.open(ep.protocol(), ec);
+  }
   if (!ec) {
     impl_->acceptor.set_option(asio::socket_base::reuse_address(true), ec);
   }
@@ -221,9 +262,18 @@ std::optional<std::string> Server::listen(uint16_t port) {
     impl_->acceptor.listen(asio::socket_base::max_listen_connections, ec);
   }
   if (ec) {
-    return "listen tcp4 :" + std::to_string(port) + ": " + ec.message();
+    return "listen tcp4 " + address + ":" + std::to_string(port) + ": " + ec.message();
   }
   return std::nullopt;
+}
+
+void Server::observe(metrics::Registry* metrics, bool access_log) {
+  impl_->metrics = metrics;
+  impl_->access_log = access_log;
+}
+
+size_t Server::in_flight() const {
+  return impl_->in_flight.load();
 }
 
 void Server::start() {
