@@ -31,10 +31,13 @@ std::chrono::seconds seconds_setting(const char* name, int64_t fallback) {
   return std::chrono::seconds(platform::config::env_int(name, fallback));
 }
 
-[[noreturn]] void gracefulShutdown(platform::http::Server& server) {
+[[noreturn]] void gracefulShutdown(platform::http::Server& server, platform::admin::Admin* admin) {
   sigset_t set = shutdown_signals();
   int sig = 0;
   sigwait(&set, &sig);
+  if (admin != nullptr) {
+    admin->shutting_down();  // readiness fails from now on, so load balancers stop sending
+  }
   platform::log::console("");
   platform::log::console("Shutting down gracefully...");
   // Further signals stay blocked and pending: they cannot shorten the pause.
@@ -84,5 +87,5 @@ int main() {
   }
   server.start();
 
-  gracefulShutdown(server);
+  gracefulShutdown(server, admin.get());
 }

@@ -32,6 +32,9 @@ Admin::Admin(const http::Router& api, http::Server& server, db::Db& db, int work
   registry_.in_flight_source([&server] { return server.in_flight(); });
   router_.add("GET", "/livez", [](const http::Request&) { return plain(200, "ok\n"); });
   router_.add("GET", "/readyz", [this](const http::Request&) {
+    if (stopping_) {
+      return plain(503, "not ready: shutting down\n");
+    }
     Status st = db_.check(ready_deadline_);
     return st ? plain(200, "ready\n") : plain(503, "not ready: " + st.error().message + "\n");
   });

@@ -3,6 +3,7 @@
 // port of their own, off unless ADMIN_PORT is set, bound to ADMIN_ADDRESS (127.0.0.1 by
 // default). It has its own I/O thread and two workers, so probes never wait for, or hold, a
 // worker of the API.
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -25,11 +26,14 @@ class Admin {
   void start();
 
   metrics::Registry& registry() { return registry_; }
+  // From now on the readiness probe answers 503 "not ready: shutting down".
+  void shutting_down() { stopping_ = true; }
 
  private:
   metrics::Registry registry_;
   db::Db& db_;
   std::chrono::milliseconds ready_deadline_;
+  std::atomic<bool> stopping_{false};
   std::string api_description_;
   http::Router router_;
   std::unique_ptr<http::Server> server_;

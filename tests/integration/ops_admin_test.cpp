@@ -246,6 +246,15 @@ TEST(OpsReadiness, NotReadyWhileTheDatabaseIsPausedOrStopped) {
   EXPECT_GE(m["db_errors_total"], 1);
   cluster.sh("start");
   EXPECT_EQ(ready().status, 200);
+
+  // Shutting down: not ready at once, while requests are still served during the pause.
+  server.signal(SIGTERM);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  auto stopping = ready();
+  EXPECT_EQ(stopping.status, 503);
+  EXPECT_EQ(stopping.body, "not ready: shutting down\n");
+  EXPECT_EQ(server.get(kAppTypes).status, 200);
+  EXPECT_EQ(server.wait(), 0);
 }
 
 }  // namespace
