@@ -178,6 +178,9 @@ struct Server::Impl {
       } else {
         const Handler* h = step.handler;
         metrics::Registry* m = metrics;
+        if (m != nullptr) {
+          m->handler_queued();
+        }
         res = co_await asio::co_spawn(
             worker_pool,
             [h, &req, m, started]() -> asio::awaitable<Response> {
