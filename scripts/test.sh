@@ -17,6 +17,16 @@ if [ "${SANITIZE_TESTS:-0}" = 1 ]; then
   cmake --build "$sanitized"
 fi
 
+# The OpenAPI linter the openapi_lint test runs: the version pinned in tools/openapi, installed
+# from its lock file when it is missing or another version.
+if ! command -v npm >/dev/null; then
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends nodejs npm >/dev/null
+fi
+want=$(node -p "require('./tools/openapi/package.json').devDependencies['@redocly/cli']")
+have=$(node -p "require('./tools/openapi/node_modules/@redocly/cli/package.json').version" 2>/dev/null || true)
+[ "$want" = "$have" ] || npm ci --prefix tools/openapi --no-audit --no-fund --ignore-scripts --loglevel=error >/dev/null
+
 dir=$(mktemp -d /tmp/liveapi-test.XXXXXX)
 # A port nothing listens on, so a second run or a development cluster never collides.
 port=${TEST_PG_PORT:-}

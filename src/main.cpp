@@ -11,6 +11,7 @@
 #include "db/connect.hpp"
 #include "facade/container.hpp"
 #include "models/stockrequest.hpp"
+#include "platform/admin.hpp"
 #include "platform/config.hpp"
 #include "platform/log.hpp"
 #include "platform/server.hpp"
@@ -30,10 +31,13 @@ std::chrono::seconds seconds_setting(const char* name, int64_t fallback) {
   return std::chrono::seconds(platform::config::env_int(name, fallback));
 }
 
-[[noreturn]] void gracefulShutdown(platform::http::Server& server) {
+[[noreturn]] void gracefulShutdown(platform::http::Server& server, platform::admin::Admin* admin) {
   sigset_t set = shutdown_signals();
   int sig = 0;
   sigwait(&set, &sig);
+  if (admin != nullptr) {
+    admin->shutting_down();  // readiness fails from now on, so load balancers stop sending
+  }
   platform::log::console("");
   platform::log::console("Shutting down gracefully...");
   // Further signals stay blocked and pending: they cannot shorten the pause.
@@ -78,10 +82,12 @@ int main() {
   limits.max_connections = static_cast<size_t>(platform::config::env_int("HTTP_MAX_CONNECTIONS", 10000));
   limits.worker_wait = seconds_setting("WORKER_WAIT_TIMEOUT", 30);
   platform::http::Server server(router, app::PoolSize(), 2, limits);
+  auto admin = platform::admin::from_env(router, server, *app::DB, app::PoolSize(),
+                                         platform::http::openapi_document(router, app::ApiDescription()));
   if (auto err = server.listen(port)) {
     platform::log::fatal("Server failed to start:" + *err);
   }
   server.start();
 
-  gracefulShutdown(server);
+  gracefulShutdown(server, admin.get());
 }

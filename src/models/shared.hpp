@@ -57,6 +57,7 @@ namespace platform {
 template <>
 struct Traits<app::FlexibleString> {
   static constexpr bool is_column = true;
+  static constexpr const char* json_type = "string";
   static void write(std::string& out, const app::FlexibleString& v) { json::append_string(out, v.text); }
   static bool is_zero(const app::FlexibleString& v) { return v.text.empty(); }
   // A string is kept as sent; a number becomes its shortest plain decimal; null becomes "0".

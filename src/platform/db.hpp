@@ -470,6 +470,9 @@ class Db : public Executor {
   // Opens a connection to prove the settings work and closes it again, so that a thread that only
   // checks holds none; the error text otherwise.
   Status ping();
+  // One round trip ("SELECT 1") on a connection of its own, given up after `deadline` whatever
+  // the database does (a paused server included); for the readiness probe.
+  Status check(std::chrono::milliseconds deadline) const;
 
   // BEGIN; fn; COMMIT. The first error (or an exception) rolls everything back.
   Status transaction(const std::function<Status(Tx&)>& fn);

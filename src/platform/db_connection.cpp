@@ -12,6 +12,7 @@
 
 #include "platform/db.hpp"
 #include "platform/db_internal.hpp"
+#include "platform/metrics.hpp"
 
 namespace platform::db {
 namespace {
@@ -184,12 +185,17 @@ class Connection {
       PQsetNoticeProcessor(
           conn_, [](void*, const char*) {}, nullptr);
       opened_ = Clock::now();
+      metrics::db().open.fetch_add(1, std::memory_order_relaxed);
+      counted_ = true;
     }
     return {};
   }
 
   Result<Rows> run(const Statement& st) {
     auto r = run_one(st);
+    if (!r) {
+      metrics::db().errors.fetch_add(1, std::memory_order_relaxed);
+    }
     if (!r && in_tx && !tx_error) {
       tx_error = r.error();
     }
@@ -198,6 +204,9 @@ class Connection {
 
   Result<std::vector<Rows>> run_batch(const std::vector<Statement>& sts) {
     auto r = run_many(sts);
+    if (!r) {
+      metrics::db().errors.fetch_add(1, std::memory_order_relaxed);
+    }
     if (!r && in_tx && !tx_error) {
       tx_error = r.error();
     }
@@ -388,6 +397,10 @@ class Connection {
 
   void close() {
     if (conn_ != nullptr) {
+      if (counted_) {
+        metrics::db().open.fetch_sub(1, std::memory_order_relaxed);
+        counted_ = false;
+      }
       PQfinish(conn_);
       conn_ = nullptr;
     }
@@ -409,6 +422,7 @@ class Connection {
   const Settings& settings_;
   PGconn* conn_ = nullptr;
   Clock::time_point opened_{};
+  bool counted_ = false;  // counted in the open connections
   std::unordered_map<std::string, std::string> prepared_;
   uint64_t statements_ =
       0;  // names are never reused: a forgotten statement stays until the connection closes

@@ -4,7 +4,8 @@
 
 namespace platform {
 
-RecordInfo::RecordInfo(std::string t, std::vector<Field> f) : table(std::move(t)), fields(std::move(f)) {
+RecordInfo::RecordInfo(std::string t, std::vector<Field> f, std::string n)
+    : table(std::move(t)), fields(std::move(f)), name(std::move(n)) {
   for (size_t i = 0; i < fields.size(); ++i) {
     Field& fl = fields[i];
     std::string head(1, ',');

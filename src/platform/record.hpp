@@ -50,6 +50,17 @@ struct ReadState {
   bool failed = false;
 };
 
+struct RecordInfo;
+struct TypeOps;
+
+// How a value of one C++ type looks in JSON, for the API description.
+struct JsonShape {
+  const char* type = nullptr;  // "integer", "number", "boolean", "string", "array", "object"; null: any
+  bool nullable = false;
+  const RecordInfo& (*record)() = nullptr;  // an object's record
+  const TypeOps* item = nullptr;            // an array's items
+};
+
 // What the platform can do with a value of one C++ type.
 struct TypeOps {
   void (*write_json)(std::string& out, const void* p);
@@ -59,7 +70,11 @@ struct TypeOps {
   void (*from_db)(std::string_view text, unsigned oid, void* p);
   std::optional<std::string> (*to_param)(const void* p);
   const char* sql_type;  // column type used when the platform creates a table
+  JsonShape (*shape)();
 };
+
+template <class T>
+JsonShape json_shape();
 
 // Per-type behaviour. Specialise for value types of your own (see FlexibleString).
 template <class T, class Enable = void>
@@ -91,6 +106,7 @@ const TypeOps& ops_of() {
     } else {
       o.sql_type = "text";
     }
+    o.shape = &json_shape<T>;
     return o;
   }();
   return ops;
@@ -114,11 +130,12 @@ struct Field {
 };
 
 struct RecordInfo {
-  RecordInfo(std::string table, std::vector<Field> fields);
+  RecordInfo(std::string table, std::vector<Field> fields, std::string name = {});
 
   std::string table;
   std::vector<Field> fields;
-  int key = -1;  // index of the `key` field, -1 when none
+  std::string name;  // the record type's name
+  int key = -1;      // index of the `key` field, -1 when none
 
   // Field index by column name (first declared wins), -1 when none.
   int by_column(std::string_view column) const;
@@ -161,11 +178,11 @@ Field field(std::string_view name, unsigned flags = 0) {
   return field<M>(name, std::string_view{}, flags);
 }
 
-#define PLATFORM_RECORD(Type, table, ...)                           \
-  static const ::platform::RecordInfo& record_info() {              \
-    using Self = Type;                                              \
-    static const ::platform::RecordInfo info(table, {__VA_ARGS__}); \
-    return info;                                                    \
+#define PLATFORM_RECORD(Type, table, ...)                                  \
+  static const ::platform::RecordInfo& record_info() {                     \
+    using Self = Type;                                                     \
+    static const ::platform::RecordInfo info(table, {__VA_ARGS__}, #Type); \
+    return info;                                                           \
   }
 #define FIELD(member, ...) ::platform::field<&Self::member>(#member __VA_OPT__(, ) __VA_ARGS__)
 
@@ -394,6 +411,44 @@ struct Traits<R> {
     }
   }
 };
+
+namespace detail {
+template <class T>
+struct is_optional : std::false_type {};
+template <class U>
+struct is_optional<std::optional<U>> : std::true_type {};
+template <class T>
+struct is_vector : std::false_type {};
+template <class U>
+struct is_vector<std::vector<U>> : std::true_type {};
+}  // namespace detail
+
+// A type of one's own gives its JSON type as `static constexpr const char* json_type` in its Traits.
+template <class T>
+JsonShape json_shape() {
+  JsonShape s;
+  if constexpr (std::is_same_v<T, bool>) {
+    s.type = "boolean";
+  } else if constexpr (std::is_integral_v<T>) {
+    s.type = "integer";
+  } else if constexpr (std::is_floating_point_v<T>) {
+    s.type = "number";
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    s.type = "string";
+  } else if constexpr (detail::is_optional<T>::value) {
+    s = json_shape<typename T::value_type>();
+    s.nullable = true;
+  } else if constexpr (detail::is_vector<T>::value) {
+    s.type = "array";
+    s.item = &ops_of<typename T::value_type>();
+  } else if constexpr (Described<T>) {
+    s.type = "object";
+    s.record = &T::record_info;
+  } else if constexpr (requires { Traits<T>::json_type; }) {
+    s.type = Traits<T>::json_type;
+  }
+  return s;
+}
 
 // ---- entry points ----
 

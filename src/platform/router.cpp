@@ -47,9 +47,10 @@ std::string Router::normalise(std::string_view path) {
   return out;
 }
 
-void Router::add(std::string_view method, std::string_view path, Handler h) {
-  by_path_[normalise(path)][std::string(method)] = std::move(h);
+void Router::add(std::string_view method, std::string_view path, Handler h, Doc doc) {
+  by_path_[normalise(path)][std::string(method)] = Entry{std::move(h), static_cast<int>(order_.size())};
   order_.emplace_back(std::string(method), std::string(path));
+  docs_.push_back(std::move(doc));
 }
 
 Router::Match Router::find(std::string_view method, std::string_view path) const {
@@ -62,7 +63,8 @@ Router::Match Router::find(std::string_view method, std::string_view path) const
   std::string key(method == "HEAD" ? "GET" : method);
   auto h = it->second.find(key);
   if (h != it->second.end()) {
-    m.handler = &h->second;
+    m.handler = &h->second.handler;
+    m.route = h->second.route;
   }
   return m;
 }
@@ -84,6 +86,7 @@ Dispatcher::Step Dispatcher::begin(const Request& req) const {
   auto match = router_.find(req.method, req.path);
   if (match.handler != nullptr) {
     s.handler = match.handler;
+    s.route = match.route;
     return s;
   }
   s.answer = match.path_known ? text(405, "Method Not Allowed")

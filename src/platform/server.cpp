@@ -13,7 +13,10 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/access_log.hpp"
 #include "platform/db.hpp"
+#include "platform/log.hpp"
+#include "platform/metrics.hpp"
 #include "platform/request_reader.hpp"
 
 namespace platform::http {
@@ -87,12 +90,22 @@ struct Server::Impl {
   // then is not run at all.
   struct Job : std::enable_shared_from_this<Job> {
     enum State { queued, taken, late };
-    Job(asio::any_io_executor session, Request r, const Handler& h, int socket)
-        : wake(std::move(session)), req(std::move(r)), handler(h), fd(socket) {}
+    Job(asio::any_io_executor session, Request r, const Handler& h, int socket, metrics::Registry* m)
+        : wake(std::move(session)), req(std::move(r)), handler(h), fd(socket), counts(m) {
+      if (counts != nullptr) {
+        counts->handler_queued();
+      }
+    }
 
     void run() {
+      if (counts != nullptr) {
+        counts->handler_started(std::chrono::steady_clock::now() - queued_at);
+      }
       if (!peer_gone(fd)) {
         res = Dispatcher::invoke(handler, req);
+      }
+      if (counts != nullptr) {
+        counts->handler_done();
       }
       // Back on the session's strand, where `finished` is read.
       asio::post(wake.get_executor(), [self = shared_from_this()] {
@@ -111,19 +124,23 @@ struct Server::Impl {
     Request req;
     const Handler& handler;
     int fd;
+    metrics::Registry* counts;  // none when metrics are off
+    std::chrono::steady_clock::time_point queued_at = std::chrono::steady_clock::now();
     std::atomic<int> state{queued};
     std::optional<Response> res;  // none when the client had gone
     bool finished = false;
   };
 
-  // The handler's answer, or none when the client went away before it started.
-  asio::awaitable<std::optional<Response>> run_handler(const Handler& h, Request req, int fd) {
-    auto job = std::make_shared<Job>(co_await asio::this_coro::executor, std::move(req), h, fd);
+  // The handler's answer, or none when the client went away before it started. The request is
+  // the job's while it waits or runs, and given back once it is done.
+  asio::awaitable<std::optional<Response>> run_handler(const Handler& h, Request& req, int fd) {
+    auto job = std::make_shared<Job>(co_await asio::this_coro::executor, std::move(req), h, fd, metrics);
     job->wake.expires_after(limits.worker_wait);
     asio::post(worker_pool, [job] { job->run_if_queued(); });
     for (;;) {
       co_await job->wake.async_wait(asio::as_tuple(asio::use_awaitable));
       if (job->finished) {
+        req = std::move(job->req);
         co_return std::move(job->res);
       }
       int expected = Job::queued;
@@ -131,6 +148,15 @@ struct Server::Impl {
         asio::post(late_pool, [job] { job->run(); });
       }
       job->wake.expires_at(asio::steady_timer::time_point::max());
+    }
+  }
+
+  void observed(const Request& req, int route, unsigned status, std::chrono::nanoseconds elapsed) const {
+    if (metrics != nullptr) {
+      metrics->record(route, status, elapsed);
+    }
+    if (access_log) {
+      log::line(access_log::line(req, status, elapsed));
     }
   }
 
@@ -185,21 +211,26 @@ struct Server::Impl {
       unsigned version = msg.version();
 
       stream.expires_never();
+      auto started = std::chrono::steady_clock::now();
       Dispatcher::Step step = dispatcher.begin(req);
       Response res;
       if (step.answer) {
         res = std::move(*step.answer);
       } else {
-        auto done = co_await run_handler(*step.handler, std::move(req), stream.socket().native_handle());
+        auto done = co_await run_handler(*step.handler, req, stream.socket().native_handle());
         if (!done) {
           break;
         }
         res = std::move(*done);
       }
+      unsigned status = res.status;
       bool keep = msg.keep_alive() && !draining;
       auto out = to_message(std::move(res), head, version, keep);
       stream.expires_after(limits.body_timeout);
       auto [wec, wn] = co_await bhttp::async_write(stream, out, asio::as_tuple(asio::use_awaitable));
+      if (metrics != nullptr || access_log) {
+        observed(req, step.route, status, std::chrono::steady_clock::now() - started);
+      }
       if (wec || !keep) {
         break;
       }
@@ -237,6 +268,8 @@ struct Server::Impl {
   std::atomic<size_t> connections{0};
   std::atomic<size_t> in_flight{0};
   std::atomic<bool> draining{false};
+  metrics::Registry* metrics = nullptr;
+  bool access_log = false;
 };
 
 Server::Server(const Router& router, int workers, int io_threads, ServerLimits limits)
@@ -249,10 +282,15 @@ Server::~Server() {
   }
 }
 
-std::optional<std::string> Server::listen(uint16_t port) {
+std::optional<std::string> Server::listen(uint16_t port, const std::string& address) {
   beast::error_code ec;
   tcp::endpoint ep(asio::ip::address_v4::any(), port);
-  impl_->acceptor.open(ep.protocol(), ec);
+  if (!address.empty()) {
+    ep.address(asio::ip::make_address(address, ec));
+  }
+  if (!ec) {
+    impl_->acceptor.open(ep.protocol(), ec);
+  }
   if (!ec) {
     impl_->acceptor.set_option(asio::socket_base::reuse_address(true), ec);
   }
@@ -263,9 +301,18 @@ std::optional<std::string> Server::listen(uint16_t port) {
     impl_->acceptor.listen(asio::socket_base::max_listen_connections, ec);
   }
   if (ec) {
-    return "listen tcp4 :" + std::to_string(port) + ": " + ec.message();
+    return "listen tcp4 " + address + ":" + std::to_string(port) + ": " + ec.message();
   }
   return std::nullopt;
+}
+
+void Server::observe(metrics::Registry* metrics, bool access_log) {
+  impl_->metrics = metrics;
+  impl_->access_log = access_log;
+}
+
+size_t Server::in_flight() const {
+  return impl_->in_flight.load();
 }
 
 void Server::start() {

@@ -9,6 +9,10 @@
 
 #include "platform/router.hpp"
 
+namespace platform::metrics {
+class Registry;
+}
+
 namespace platform::http {
 
 struct ServerLimits {
@@ -41,8 +45,13 @@ class Server {
   Server(const Router& router, int workers, int io_threads, ServerLimits limits = {});
   ~Server();
 
-  // Binds and listens on every IPv4 interface; the error text on failure.
-  std::optional<std::string> listen(uint16_t port);
+  // Binds and listens on every IPv4 interface (or on `address` when given); the error text on failure.
+  std::optional<std::string> listen(uint16_t port, const std::string& address = {});
+  // Before start(): counts every answered request in `metrics` (when not null) and writes the
+  // access log line for it (when `access_log`).
+  void observe(metrics::Registry* metrics, bool access_log);
+  // Requests being read, handled or answered now.
+  size_t in_flight() const;
   // Starts accepting and serving on the I/O threads; returns at once.
   void start();
   // Stops accepting, answers every later request with "Connection: close", and waits until no

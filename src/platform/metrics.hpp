@@ -1,0 +1,61 @@
+#pragma once
+// Counters for the admin listener's Prometheus page: requests by route and status, latency per
+// route, the worker pool and its database connections. Counting is a few relaxed atomic adds on
+// the request path; the text is put together only when it is scraped.
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace platform::metrics {
+
+// Database figures, counted by the database layer whether or not anything reads them.
+struct DbCounters {
+  std::atomic<int64_t> open{0};     // connections open now
+  std::atomic<uint64_t> errors{0};  // statements (and connection attempts) that failed
+};
+DbCounters& db();
+
+// Latency bucket bounds in seconds (the +Inf bucket comes on top).
+inline constexpr std::array<double, 14> kBuckets = {0.0005, 0.001, 0.0025, 0.005, 0.01, 0.025, 0.05,
+                                                    0.1,    0.25,  0.5,    1,     2.5,  5,     10};
+
+class Registry {
+ public:
+  // `routes`: (method, path pattern) in the router's order; `workers`: the handler threads, each
+  // with one database connection.
+  Registry(std::vector<std::pair<std::string, std::string>> routes, int workers);
+  ~Registry();
+
+  // An answered request: `route` is its index in `routes`, -1 when none matched.
+  void record(int route, unsigned status, std::chrono::nanoseconds elapsed);
+
+  // A handler handed to the worker pool, starting there after `queued`, and done.
+  void handler_queued();
+  void handler_started(std::chrono::nanoseconds queued);
+  void handler_done();
+
+  // The requests being read, handled or answered now (read from the server at scrape time).
+  void in_flight_source(std::function<size_t()> f) { in_flight_ = std::move(f); }
+
+  // The text exposition format (version 0.0.4).
+  std::string render() const;
+
+ private:
+  struct Route;
+  std::vector<std::pair<std::string, std::string>> routes_;
+  std::unique_ptr<Route[]> stats_;  // one per route, then one for requests no route matched
+  int workers_;
+  std::function<size_t()> in_flight_;
+  std::atomic<int64_t> busy_{0};      // handlers running (each holds its thread's connection)
+  std::atomic<int64_t> queued_{0};    // handlers waiting for a worker
+  std::atomic<uint64_t> waits_{0};    // handlers that found every worker busy
+  std::atomic<uint64_t> wait_ns_{0};  // time handlers spent waiting for a worker
+};
+
+}  // namespace platform::metrics
