@@ -17,7 +17,7 @@ else
   dir=$(mktemp -d /tmp/liveapi-bench.XXXXXX)
 fi
 port=${BENCH_PG_PORT:-}
-while [ -z "$port" ] || (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do port=$((20000 + RANDOM % 30000)); done
+while [ -z "$port" ] || (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do port=$((20000 + RANDOM % 12000)); done
 http_port=$((port + 1))
 server_pid=
 cleanup() {

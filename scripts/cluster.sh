@@ -20,10 +20,11 @@ as_postgres() {
   if [ "$(id -u)" = 0 ]; then su postgres -s /bin/bash -c "$1"; else bash -c "$1"; fi
 }
 
+# Ports below the kernel's ephemeral range (32768 and up), so no client socket holds one.
 free_port() {
   local p=""
   while [ -z "$p" ] || (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null || grep -qw "$p" "$dir/ports" 2>/dev/null; do
-    p=$((20000 + RANDOM % 30000))
+    p=$((20000 + RANDOM % 12000))
   done
   echo "$p" >>"$dir/ports"
   echo "$p"

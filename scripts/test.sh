@@ -28,9 +28,10 @@ have=$(node -p "require('./tools/openapi/node_modules/@redocly/cli/package.json'
 [ "$want" = "$have" ] || npm ci --prefix tools/openapi --no-audit --no-fund --ignore-scripts --loglevel=error >/dev/null
 
 dir=$(mktemp -d /tmp/liveapi-test.XXXXXX)
-# A port nothing listens on, so a second run or a development cluster never collides.
+# A port nothing listens on, so a second run or a development cluster never collides; below the
+# kernel's ephemeral range (32768 and up), where client sockets and port-0 listeners take theirs.
 port=${TEST_PG_PORT:-}
-while [ -z "$port" ] || (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do port=$((20000 + RANDOM % 30000)); done
+while [ -z "$port" ] || (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do port=$((20000 + RANDOM % 12000)); done
 trap '"$root/scripts/pg.sh" stop "$dir"; rm -rf "$dir"' EXIT
 scripts/pg.sh start "$dir" "$port"
 psql -h 127.0.0.1 -p "$port" -U postgres -qc "create database liveapi_template"

@@ -70,6 +70,7 @@ int main() {
 
   // The one table the service keeps in shape itself; a failure here does not stop start-up.
   (void)platform::db::migrate<app::StockRequest>(*app::DB);
+  app::DB->release_thread_connection();
 
   std::unique_ptr<app::Facade> facade = app::NewFacade(*app::DB);
   app::RegisterRoutes(router, *facade);

@@ -473,6 +473,9 @@ class Db : public Executor {
   // One round trip ("SELECT 1") on a connection of its own, given up after `deadline` whatever
   // the database does (a paused server included); for the readiness probe.
   Status check(std::chrono::milliseconds deadline) const;
+  // Closes the calling thread's connection, for a thread that is done with the database (start-up
+  // work on the main thread), so that only the workers hold connections while serving.
+  void release_thread_connection();
 
   // BEGIN; fn; COMMIT. The first error (or an exception) rolls everything back.
   Status transaction(const std::function<Status(Tx&)>& fn);

@@ -470,6 +470,10 @@ Db::~Db() {
   drop_thread_connection(this);
 }
 
+void Db::release_thread_connection() {
+  drop_thread_connection(this);
+}
+
 Connection& Db::connection() {
   return thread_connection(this, settings_);
 }

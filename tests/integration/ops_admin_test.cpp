@@ -122,7 +122,7 @@ TEST_F(OpsAdminTest, MetricsCountKnownRequests) {
   EXPECT_EQ(m["http_requests_in_flight"], 0);
   EXPECT_EQ(m["db_connections_max"], 3);
   EXPECT_GE(m["db_connections_open"], 1);
-  EXPECT_LE(m["db_connections_open"], 4);  // the workers' and the start-up schema step's
+  EXPECT_LE(m["db_connections_open"], 3);  // the workers' only: start-up closed its own
   EXPECT_EQ(m["db_connections_in_use"], 0);
   EXPECT_EQ(m["db_connections_idle"], m["db_connections_open"]);
   EXPECT_EQ(m["db_connections_waiting"], 0);
