@@ -114,7 +114,7 @@ Response OrderController::CreateOrderv3(const Request& req) {
     platform::log::line("CreateOrder service error: " + stored.error().text());
     return http::failure(500, stored.error().text());
   }
-  return http::envelope(200, 200, "Order created successfully", true, *stored);
+  return http::envelope(200, 200, "Order created successfully", true, json::ref(*stored));
 }
 
 Response OrderController::GetCustomerOrders(const Request& req) {
