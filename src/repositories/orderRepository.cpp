@@ -374,10 +374,19 @@ platform::Result<Orders> OrderRepository::CreateOrder(Orders order) {
     bool explicit_ids = false;
     for (size_t first = 0; first < items.size(); first += kItemsPerRoundTrip) {
       size_t last = std::min(items.size(), first + kItemsPerRoundTrip);
-      // Items with an id of their own are written one by one as before; the others in one
-      // statement, in their order, so that they take the same keys from the sequence.
+      // Items with an id of their own are written one by one as before; the runs of items between
+      // them each in one statement: the rows are written in the items' order and the items without
+      // an id take the same keys from the sequence.
       std::vector<Statement> writes;
-      std::vector<size_t> single, bulk;
+      std::vector<std::vector<size_t>> written_items;  // per statement
+      std::vector<size_t> run;
+      auto end_run = [&] {
+        if (!run.empty()) {
+          writes.push_back(items_statement(items, run));
+          written_items.push_back(std::move(run));
+          run.clear();
+        }
+      };
       std::string products = "{", units = "{";
       for (size_t i = first; i < last; ++i) {
         OrderDetail& item = items[i];
@@ -386,34 +395,31 @@ platform::Result<Orders> OrderRepository::CreateOrder(Orders order) {
         item.Locationid = order.Locationid;
         if (item.Orderdetailid > 0) {
           explicit_ids = true;
-          single.push_back(i);
+          end_run();
           writes.push_back(Executor::insert_statement(item));
+          written_items.push_back({i});
         } else {
-          bulk.push_back(i);
+          run.push_back(i);
         }
         append_array_element(products, std::to_string(item.Productid));
         append_array_element(units, std::to_string(whole_units(item.Orderqty)));
       }
-      if (!bulk.empty()) {
-        writes.push_back(items_statement(items, bulk));
-      }
+      end_run();
       writes.push_back(
           Executor::make(kStockOut, order.Tenantid, now, order.Locationid, products + '}', units + '}'));
       auto written = tx.batch(std::move(writes));
       if (!written) {
         return written.error();
       }
-      for (size_t k = 0; k < single.size(); ++k) {
-        (*written)[k].scan(0, items[single[k]]);
-      }
-      if (!bulk.empty()) {
-        const Rows& keys = (*written)[single.size()];
-        if (keys.size() != static_cast<int>(bulk.size())) {
+      for (size_t st = 0; st < written_items.size(); ++st) {
+        const Rows& keys = (*written)[st];
+        const std::vector<size_t>& which = written_items[st];
+        if (keys.size() != static_cast<int>(which.size())) {
           return platform::make_error("order items written: " + std::to_string(keys.size()) + " of " +
-                                      std::to_string(bulk.size()));
+                                      std::to_string(which.size()));
         }
-        for (size_t k = 0; k < bulk.size(); ++k) {
-          keys.scan(static_cast<int>(k), items[bulk[k]]);
+        for (size_t k = 0; k < which.size(); ++k) {
+          keys.scan(static_cast<int>(k), items[which[k]]);
         }
       }
     }
