@@ -40,6 +40,27 @@ platform::Result<OrderInfoList> run_listing(OrderRepository& orders, const Deliv
   return orders.GetAllOrders(q);
 }
 
+// A created order as the answer's details. A long order's text runs to tens of megabytes: room
+// for it is taken at once, more than its items can need, instead of growing the answer by copies
+// (the pages it leaves unwritten are never touched).
+const std::vector<OrderDetail> kNoItems;
+
+json::Ref answer_items(const Orders& order) {
+  return json::Ref{&order, [](std::string& out, const void* p) {
+                     const Orders& o = *static_cast<const Orders*>(p);
+                     size_t room = 16384;
+                     for (const OrderDetail& item : o.Items ? *o.Items : kNoItems) {
+                       room += 1280 + 6 * (item.Productname.size() + item.Productdescription.size() +
+                                           item.Unitname.size() + item.Productaddondescription.size() +
+                                           item.Discountname.size() + item.Discountcode.size() +
+                                           item.Discountterms.size() + item.Itemstatus.size() +
+                                           item.Delivered.size() + item.Productimage.size());
+                     }
+                     out.reserve(out.size() + room);
+                     platform::Traits<Orders>::write(out, o);
+                   }};
+}
+
 }  // namespace
 
 Response OrderController::GetOrders(const Request& req) {
@@ -114,7 +135,7 @@ Response OrderController::CreateOrderv3(const Request& req) {
     platform::log::line("CreateOrder service error: " + stored.error().text());
     return http::failure(500, stored.error().text());
   }
-  return http::envelope(200, 200, "Order created successfully", true, *stored);
+  return http::envelope(200, 200, "Order created successfully", true, answer_items(*stored));
 }
 
 Response OrderController::GetCustomerOrders(const Request& req) {

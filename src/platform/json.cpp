@@ -163,6 +163,7 @@ void Value::write(std::string& out) const {
     void operator()(float f) { append_number(out, f); }
     void operator()(const std::string& s) { append_string(out, s); }
     void operator()(const Raw& r) { out += r.text; }
+    void operator()(const Ref& r) { r.write(out, r.value); }
     void operator()(const Object& o) {
       std::vector<const std::pair<std::string, Value>*> sorted;
       sorted.reserve(o.items().size());

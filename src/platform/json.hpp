@@ -34,6 +34,16 @@ struct Raw {
   std::string text;
 };
 
+// A described value encoded straight into the text of the value that holds it, when that is
+// written: a long answer is not first encoded apart and then copied. The value must live until then.
+struct Ref {
+  const void* value;
+  void (*write)(std::string& out, const void* value);
+};
+// Defined in record.hpp.
+template <class T>
+Ref ref(const T& value);
+
 class Value;
 using Array = std::vector<Value>;
 
@@ -64,19 +74,20 @@ class Value {
   Value(std::string s) : v_(std::move(s)) {}
   Value(std::string_view s) : v_(std::string(s)) {}
   Value(Raw r) : v_(std::move(r)) {}
+  Value(Ref r) : v_(r) {}
   Value(Object o) : v_(std::move(o)) {}
   Value(Array a) : v_(std::move(a)) {}
   // Records, lists of records and the other described types.
   template <class T>
   requires(std::is_class_v<T> && !std::is_convertible_v<T, std::string_view> && !std::is_same_v<T, Object> &&
-           !std::is_same_v<T, Array> && !std::is_same_v<T, Raw> && !std::is_same_v<T, Value> &&
-           !std::is_same_v<T, std::string>) Value(const T& v)
+           !std::is_same_v<T, Array> && !std::is_same_v<T, Raw> && !std::is_same_v<T, Ref> &&
+           !std::is_same_v<T, Value> && !std::is_same_v<T, std::string>) Value(const T& v)
       : v_(Raw{encode(v)}) {}
 
   void write(std::string& out) const;
 
  private:
-  std::variant<std::nullptr_t, bool, int64_t, double, float, std::string, Raw, Object, Array> v_;
+  std::variant<std::nullptr_t, bool, int64_t, double, float, std::string, Raw, Ref, Object, Array> v_;
 };
 
 std::string to_string(const Value& v);

@@ -47,12 +47,80 @@ constexpr const char* kAdvanceNumber =
 constexpr const char* kFirstNumberRow =
     "INSERT INTO ordersequences (tenantid, subprefix, orderseqno) VALUES (?, NULL, 1)";
 
-// Items (two statements each) sent in one pipeline.
-constexpr size_t kItemsPerRoundTrip = 500;
+// Items sent in one pipeline: one statement writes their rows, one their stock movements.
+constexpr size_t kItemsPerRoundTrip = 1000;
 
+// The stock movements of many items: each item's product and whole units arrive as one array
+// parameter each, and each value goes through the column type's own input as a single row's would.
 constexpr const char* kStockOut =
     "INSERT INTO productstocks (tenantid, stockdate, locationid, productid, quantity, stocktype, status) "
-    "VALUES (?, ?, ?, ?, ?, 'out', 'Active')";
+    "SELECT ?::bigint, ?::timestamp, ?::bigint, u.productid, u.quantity, 'out', 'Active' "
+    "FROM unnest(?::bigint[], ?::bigint[]) AS u(productid, quantity)";
+
+// Appends one element of a PostgreSQL array literal: NULL, or the text quoted.
+void append_array_element(std::string& out, const std::optional<std::string>& v) {
+  if (out.size() > 1) {
+    out += ',';
+  }
+  if (!v) {
+    out += "NULL";
+    return;
+  }
+  out += '"';
+  for (char c : *v) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+    }
+    out += c;
+  }
+  out += '"';
+}
+
+// The written columns of an item that carries no id of its own (all but the key and the
+// read-only fields, as a single row's insert has them) and the statement writing many such items
+// from one array parameter per column, each of the column's type. The rows come back in the order
+// of the arrays, and so do their keys, taken from the sequence one row after the other.
+struct ItemRows {
+  std::vector<const platform::Field*> fields;
+  std::string sql;
+};
+
+const ItemRows& item_rows() {
+  static const ItemRows rows = [] {
+    const platform::RecordInfo& info = OrderDetail::record_info();
+    ItemRows r;
+    std::string columns, arrays;
+    for (const platform::Field& f : info.fields) {
+      if (!f.is_column() || f.has(platform::readonly) || f.has(platform::key)) {
+        continue;
+      }
+      columns += (r.fields.empty() ? "" : ",") + f.column;
+      arrays += (r.fields.empty() ? "?::" : ",?::") + std::string(f.ops->sql_type) + "[]";
+      r.fields.push_back(&f);
+    }
+    r.sql = "INSERT INTO " + info.table + " (" + columns + ") SELECT * FROM unnest(" + arrays +
+            ") RETURNING " + info.fields[static_cast<size_t>(info.key)].column;
+    return r;
+  }();
+  return rows;
+}
+
+// The statement writing the given items (none of which has an id), one array per column.
+Statement items_statement(const std::vector<OrderDetail>& items, const std::vector<size_t>& which) {
+  const ItemRows& rows = item_rows();
+  std::vector<platform::db::Arg> args;
+  args.reserve(rows.fields.size());
+  std::string array;
+  for (const platform::Field* f : rows.fields) {
+    array.assign("{");
+    for (size_t i : which) {
+      append_array_element(array, f->ops->to_param(f->in(&items[i])));
+    }
+    array += '}';
+    args.emplace_back(array);
+  }
+  return Statement{rows.sql, std::move(args), std::source_location::current(), {}};
+}
 
 // Items may arrive with their own orderdetailid; later items without one must not collide.
 constexpr const char* kOrderById =
@@ -306,24 +374,53 @@ platform::Result<Orders> OrderRepository::CreateOrder(Orders order) {
     bool explicit_ids = false;
     for (size_t first = 0; first < items.size(); first += kItemsPerRoundTrip) {
       size_t last = std::min(items.size(), first + kItemsPerRoundTrip);
+      // Items with an id of their own are written one by one as before; the runs of items between
+      // them each in one statement: the rows are written in the items' order and the items without
+      // an id take the same keys from the sequence.
       std::vector<Statement> writes;
-      writes.reserve(2 * (last - first));
+      std::vector<std::vector<size_t>> written_items;  // per statement
+      std::vector<size_t> run;
+      auto end_run = [&] {
+        if (!run.empty()) {
+          writes.push_back(items_statement(items, run));
+          written_items.push_back(std::move(run));
+          run.clear();
+        }
+      };
+      std::string products = "{", units = "{";
       for (size_t i = first; i < last; ++i) {
         OrderDetail& item = items[i];
         item.Orderheaderid = order.Orderheaderid;
         item.Tenantid = order.Tenantid;
         item.Locationid = order.Locationid;
-        explicit_ids = explicit_ids || item.Orderdetailid > 0;
-        writes.push_back(Executor::insert_statement(item));
-        writes.push_back(Executor::make(kStockOut, order.Tenantid, now, order.Locationid, item.Productid,
-                                        whole_units(item.Orderqty)));
+        if (item.Orderdetailid > 0) {
+          explicit_ids = true;
+          end_run();
+          writes.push_back(Executor::insert_statement(item));
+          written_items.push_back({i});
+        } else {
+          run.push_back(i);
+        }
+        append_array_element(products, std::to_string(item.Productid));
+        append_array_element(units, std::to_string(whole_units(item.Orderqty)));
       }
+      end_run();
+      writes.push_back(
+          Executor::make(kStockOut, order.Tenantid, now, order.Locationid, products + '}', units + '}'));
       auto written = tx.batch(std::move(writes));
       if (!written) {
         return written.error();
       }
-      for (size_t i = first; i < last; ++i) {
-        (*written)[2 * (i - first)].scan(0, items[i]);
+      for (size_t st = 0; st < written_items.size(); ++st) {
+        const Rows& keys = (*written)[st];
+        const std::vector<size_t>& which = written_items[st];
+        if (keys.size() != static_cast<int>(which.size())) {
+          return platform::make_error("order items written: " + std::to_string(keys.size()) + " of " +
+                                      std::to_string(which.size()));
+        }
+        for (size_t k = 0; k < which.size(); ++k) {
+          keys.scan(static_cast<int>(k), items[which[k]]);
+        }
       }
     }
     if (explicit_ids) {

@@ -8,6 +8,7 @@
 
 using orders_fixture::Seed;
 using testing_support::ServerTest;
+using testing_support::sql_rows;
 namespace bj = boost::json;
 
 namespace {
@@ -415,4 +416,69 @@ TEST_F(OrdersCreateTest, LongOrdersAreStoredWholeOrNotAtAll) {
   EXPECT_EQ(scalar("SELECT count(*) FROM orderdetails WHERE tenantid = 48"), "1201");
   EXPECT_EQ(scalar("SELECT count(*) FROM productstocks WHERE tenantid = 48"), "1201");
   EXPECT_EQ(scalar("SELECT orderseqno FROM ordersequences WHERE tenantid = 48"), "1");
+}
+
+// The items of a pipeline are written by one statement with a list of values per column: every
+// text and number is stored and answered exactly as sent, item by item in order, an item with an
+// id of its own keeps it, and each stock movement takes its item's product and whole units.
+TEST_F(OrdersCreateTest, LongOrderValuesAreStoredAndAnsweredExactly) {
+  Seed(db()).numbering(49, std::nullopt, 0);
+  const std::vector<std::string> texts = {
+      R"(say "hi")",      R"(back\slash)", "{a,b}",          "NULL",     "",
+      " lead and trail ", "naïve ☕ 日本",  "tab\tnew\nline", "'quoted'", R"(\"{}\\,)"};
+  const std::vector<double> prices = {
+      0.1, 12.5, 1e-300, 123456789.123456789, -2.75, 0, 1.7976931348623157e308};
+  const std::vector<std::pair<double, int64_t>> quantities = {{2.9, 2}, {-1.5, -1}, {0.5, 0}, {3, 3}};
+  constexpr size_t kItems = 1200;
+  constexpr size_t kOwnId = 600;
+  bj::array items;
+  for (size_t k = 0; k < kItems; ++k) {
+    bj::object it = item(static_cast<int64_t>(k + 1), quantities[k % quantities.size()].first);
+    it["productname"] = texts[k % texts.size()];
+    it["discountterms"] = texts[(k + 3) % texts.size()];
+    it["price"] = prices[k % prices.size()];
+    if (k == kOwnId) {
+      it["orderdetailid"] = 880001;
+    }
+    items.push_back(it);
+  }
+  bj::object stored = created(order(49, items));
+  ASSERT_TRUE(stored.contains("items"));
+  const bj::array& answered = stored.at("items").as_array();
+  ASSERT_EQ(answered.size(), kItems);
+
+  sql_rows rows = db().query(
+      "SELECT orderdetailid, productid, productname, discountterms, price::text FROM orderdetails "
+      "WHERE tenantid = 49 ORDER BY productid");
+  sql_rows stock =
+      db().query("SELECT productid, quantity FROM productstocks WHERE tenantid = 49 ORDER BY productid");
+  ASSERT_EQ(rows.size(), kItems);
+  ASSERT_EQ(stock.size(), kItems);
+  int64_t previous_id = 0;
+  for (size_t k = 0; k < kItems; ++k) {
+    const bj::object& a = answered[k].as_object();
+    std::string product = std::to_string(k + 1);
+    EXPECT_EQ(a.at("productid"), static_cast<int64_t>(k + 1));
+    EXPECT_EQ(a.at("productname").as_string(), texts[k % texts.size()]) << k;
+    EXPECT_EQ(a.at("discountterms").as_string(), texts[(k + 3) % texts.size()]) << k;
+    // The body's reader may round a long number by a unit in the last place; what it read is
+    // stored and answered exactly.
+    double price = a.at("price").to_number<double>();
+    EXPECT_DOUBLE_EQ(price, prices[k % prices.size()]) << k;
+    int64_t id = a.at("orderdetailid").as_int64();
+    if (k == kOwnId) {
+      EXPECT_EQ(id, 880001);
+    } else {
+      EXPECT_GT(id, previous_id) << k;
+      previous_id = id;
+    }
+    EXPECT_EQ(rows[k][0], std::to_string(id)) << k;
+    EXPECT_EQ(rows[k][1], product);
+    EXPECT_EQ(rows[k][2], texts[k % texts.size()]) << k;
+    EXPECT_EQ(rows[k][3], texts[(k + 3) % texts.size()]) << k;
+    EXPECT_EQ(std::stod(rows[k][4]), price) << k;
+    EXPECT_EQ(stock[k],
+              (std::vector<std::string>{product, std::to_string(quantities[k % quantities.size()].second)}))
+        << k;
+  }
 }
