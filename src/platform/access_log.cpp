@@ -71,15 +71,8 @@ std::string loggable_target(const Request& req) {
     return out;
   }
   out += '?';
-  std::string_view rest = req.query_string;
   bool first = true;
-  while (!rest.empty()) {
-    auto amp = rest.find('&');
-    std::string_view pair = rest.substr(0, amp);
-    rest = amp == std::string_view::npos ? std::string_view{} : rest.substr(amp + 1);
-    if (pair.empty()) {
-      continue;
-    }
+  http::for_each_query_pair(req.query_string, [&](std::string_view pair) {
     if (!first) {
       out += '&';
     }
@@ -88,7 +81,7 @@ std::string loggable_target(const Request& req) {
     std::string_view name = pair.substr(0, eq);
     append_safe(out, name.substr(0, kMaxValueLength));
     if (eq == std::string_view::npos) {
-      continue;
+      return true;
     }
     out += '=';
     std::string_view value = pair.substr(eq + 1);
@@ -97,7 +90,8 @@ std::string loggable_target(const Request& req) {
     } else {
       append_safe(out, value.substr(0, kMaxValueLength));
     }
-  }
+    return true;
+  });
   return out;
 }
 

@@ -71,21 +71,18 @@ std::string Request::header(std::string_view name) const {
 }
 
 std::string Request::query(std::string_view name) const {
-  std::string_view q = query_string;
-  while (!q.empty()) {
-    auto amp = q.find('&');
-    std::string_view pair = q.substr(0, amp);
-    q = amp == std::string_view::npos ? std::string_view{} : q.substr(amp + 1);
-    if (pair.empty()) {
-      continue;
-    }
+  std::string found;
+  for_each_query_pair(query_string, [&](std::string_view pair) {
     auto eq = pair.find('=');
-    std::string key = url_decode(pair.substr(0, eq));
-    if (key == name) {
-      return eq == std::string_view::npos ? std::string{} : url_decode(pair.substr(eq + 1));
+    if (url_decode(pair.substr(0, eq)) != name) {
+      return true;
     }
-  }
-  return {};
+    if (eq != std::string_view::npos) {
+      found = url_decode(pair.substr(eq + 1));
+    }
+    return false;
+  });
+  return found;
 }
 
 std::string Request::query_or(std::string_view name, std::string_view fallback) const {

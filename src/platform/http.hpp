@@ -97,6 +97,19 @@ Page page_of(const Request& req);
 Page page_or_default(const Request& req, int64_t default_size = 10);
 
 std::string url_decode(std::string_view s);
+
+// Calls fn on each non-empty "name[=value]" pair of a query string, in order, until fn returns false.
+template <class Fn>
+void for_each_query_pair(std::string_view q, Fn&& fn) {
+  while (!q.empty()) {
+    auto amp = q.find('&');
+    std::string_view pair = q.substr(0, amp);
+    q = amp == std::string_view::npos ? std::string_view{} : q.substr(amp + 1);
+    if (!pair.empty() && !fn(pair)) {
+      return;
+    }
+  }
+}
 std::string html_escape(std::string_view s);
 
 }  // namespace platform::http

@@ -40,9 +40,6 @@ struct Ref {
   const void* value;
   void (*write)(std::string& out, const void* value);
 };
-// Defined in record.hpp.
-template <class T>
-Ref ref(const T& value);
 
 class Value;
 using Array = std::vector<Value>;

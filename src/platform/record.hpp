@@ -459,12 +459,6 @@ std::string json::encode(const T& value) {
   return out;
 }
 
-template <class T>
-json::Ref json::ref(const T& value) {
-  return Ref{&value,
-             [](std::string& out, const void* p) { Traits<T>::write(out, *static_cast<const T*>(p)); }};
-}
-
 enum class Decoded { ok, malformed, wrong_type };
 
 // Reads a JSON document into `out`. On `wrong_type` every well-typed value has still been read.
