@@ -2,7 +2,10 @@
 // and reading result rows into records.
 #include <poll.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -18,6 +21,9 @@ namespace platform::db {
 namespace {
 
 constexpr auto kSlowStatement = std::chrono::milliseconds(200);
+// How long past its own statement bound the server may stay silent before it is taken for paused or
+// gone: time for its cancellation to arrive.
+constexpr auto kAnswerMargin = std::chrono::seconds(2);
 
 std::string trim_newline(const char* s) {
   std::string out = s ? s : "";
@@ -184,6 +190,8 @@ class Connection {
       // Server notices ("already exists, skipping") are not the service's output.
       PQsetNoticeProcessor(
           conn_, [](void*, const char*) {}, nullptr);
+      // Sends and waits go through flush() and next_result(), which bound how long they wait.
+      PQsetnonblocking(conn_, 1);
       opened_ = Clock::now();
       metrics::db().open.fetch_add(1, std::memory_order_relaxed);
       counted_ = true;
@@ -225,29 +233,127 @@ class Connection {
       return finish(st, start, clean.error());
     }
     std::vector<const char*> values = pointers(f);
-    PGresult* res;
+    auto n = static_cast<int>(values.size());
+    Result<PGresult*> res = nullptr;
     if (f.has_list || !settings_.prepared) {
-      res = PQexecParams(conn_, f.sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
-                         nullptr, nullptr, 0);
+      res = exec(PQsendQueryParams(conn_, f.sql.c_str(), n, nullptr, values.data(), nullptr, nullptr, 0));
     } else {
-      auto name = prepared(f.sql, static_cast<int>(values.size()));
+      auto name = prepared(f.sql, n);
       if (!name) {
         return finish(st, start, name.error());
       }
-      res = PQexecPrepared(conn_, name->c_str(), static_cast<int>(values.size()), values.data(), nullptr,
-                           nullptr, 0);
+      res = exec(PQsendQueryPrepared(conn_, name->c_str(), n, values.data(), nullptr, nullptr, 0));
       // Outside a transaction the refused statement did not run, so it can be prepared anew.
-      if (forget_if_stale(f.sql, res) && !in_tx) {
-        PQclear(res);
-        name = prepared(f.sql, static_cast<int>(values.size()));
+      if (res && forget_if_stale(f.sql, *res) && !in_tx) {
+        PQclear(*res);
+        name = prepared(f.sql, n);
         if (!name) {
           return finish(st, start, name.error());
         }
-        res = PQexecPrepared(conn_, name->c_str(), static_cast<int>(values.size()), values.data(), nullptr,
-                             nullptr, 0);
+        res = exec(PQsendQueryPrepared(conn_, name->c_str(), n, values.data(), nullptr, nullptr, 0));
       }
     }
-    return finish(st, start, res);
+    if (!res) {
+      return finish(st, start, res.error());
+    }
+    return finish(st, start, *res);
+  }
+
+  // ---- bounded waits: the connection is non-blocking, so every wait on the server is here ----
+
+  // The error for a server that stayed silent past the bound; the connection is given up.
+  Error silent() {
+    close();
+    auto bound =
+        std::chrono::duration_cast<std::chrono::seconds>(settings_.statement_timeout + kAnswerMargin);
+    return make_error("no answer from the database within " + std::to_string(bound.count()) + " s");
+  }
+
+  Error lost() {
+    std::string text = trim_newline(PQerrorMessage(conn_));
+    close();
+    return make_error(text.empty() ? "database connection lost" : text);
+  }
+
+  // Waits until the socket is ready for `events`; false when the server said nothing within the
+  // statement bound and its margin (no bound when statements have none).
+  bool wait_socket(short events) const {
+    int timeout = -1;
+    auto deadline = Clock::now() + settings_.statement_timeout + kAnswerMargin;
+    for (;;) {
+      if (settings_.statement_timeout.count() > 0) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) {
+          return false;
+        }
+        timeout = static_cast<int>(std::min<int64_t>(left, INT_MAX));
+      }
+      pollfd p{PQsocket(conn_), events, 0};
+      int n = ::poll(&p, 1, timeout);
+      if (n > 0 || (n < 0 && errno != EINTR)) {
+        return true;  // ready, or a socket error libpq reports on its next read or write
+      }
+    }
+  }
+
+  // Sends everything queued. The server's answers are read meanwhile, so neither side waits for
+  // the other to read.
+  Status flush() {
+    for (;;) {
+      int pending = PQflush(conn_);
+      if (pending == 0) {
+        return {};
+      }
+      if (pending < 0) {
+        return lost();
+      }
+      if (!wait_socket(POLLIN | POLLOUT)) {
+        return silent();
+      }
+      if (PQconsumeInput(conn_) != 1) {
+        return lost();
+      }
+    }
+  }
+
+  // The next result of what was sent; nullptr at the end of one statement's results.
+  Result<PGresult*> next_result() {
+    while (PQisBusy(conn_) == 1) {
+      if (!wait_socket(POLLIN)) {
+        return silent();
+      }
+      if (PQconsumeInput(conn_) != 1) {
+        break;  // the result below carries the error
+      }
+    }
+    return PQgetResult(conn_);
+  }
+
+  // One statement sent (`sent` is what the PQsend call returned): its last result, as PQexec gives.
+  Result<PGresult*> exec(int sent) {
+    if (sent != 1) {
+      return lost();
+    }
+    if (Status sent_all = flush(); !sent_all) {
+      return sent_all.error();
+    }
+    PGresult* last = nullptr;
+    for (;;) {
+      auto r = next_result();
+      if (!r) {
+        PQclear(last);
+        return r.error();
+      }
+      if (*r == nullptr) {
+        break;
+      }
+      PQclear(last);
+      last = *r;
+    }
+    if (last == nullptr) {
+      return lost();
+    }
+    return last;
   }
 
   Result<std::vector<Rows>> run_many(const std::vector<Statement>& sts) {
@@ -296,9 +402,19 @@ class Connection {
     PQpipelineSync(conn_);
     std::vector<Rows> out;
     std::optional<Error> failure;
+    Status sent = flush();
+    if (!sent) {
+      failure = sent.error();
+    }
     size_t index = 0;
-    for (;;) {
-      PGresult* r = PQgetResult(conn_);
+    while (sent) {
+      auto next = next_result();
+      if (!next) {
+        // The server went silent: the connection is closed, so this is the last error.
+        failure = next.error();
+        break;
+      }
+      PGresult* r = *next;
       if (r == nullptr) {
         if (PQstatus(conn_) != CONNECTION_OK) {
           break;
@@ -326,8 +442,10 @@ class Connection {
         PQclear(r);
       }
     }
-    PQexitPipelineMode(conn_);
-    if (PQstatus(conn_) != CONNECTION_OK) {
+    if (conn_ != nullptr) {
+      PQexitPipelineMode(conn_);
+    }
+    if (conn_ != nullptr && PQstatus(conn_) != CONNECTION_OK) {
       close();
       if (!failure) {
         failure = make_error("database connection lost");
@@ -357,7 +475,11 @@ class Connection {
       return it->second;
     }
     std::string name = "s" + std::to_string(++statements_);
-    PGresult* r = PQprepare(conn_, name.c_str(), sql.c_str(), nparams, nullptr);
+    auto done = exec(PQsendPrepare(conn_, name.c_str(), sql.c_str(), nparams, nullptr));
+    if (!done) {
+      return done.error();
+    }
+    PGresult* r = *done;
     if (PQresultStatus(r) != PGRES_COMMAND_OK) {
       Error e = server_error(r, conn_);
       PQclear(r);

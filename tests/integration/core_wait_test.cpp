@@ -111,6 +111,28 @@ TEST_F(CoreWaitTest, AStoppedDatabaseGivesTheUsualErrorAnswerInTimeAndServingRes
   EXPECT_EQ(s.get(kRoute).body, expected.body);
 }
 
+TEST_F(CoreWaitTest, AStatementTheDatabaseStopsAnsweringEndsAfterItsBoundAndANewSessionServesTheNext) {
+  TestServer s(db().name(), {{"DB_POOL_SIZE", "1"}, {"DB_STATEMENT_TIMEOUT", "1"}});
+  ASSERT_TRUE(s.running());
+  auto expected = s.get(kRoute);
+  ASSERT_EQ(expected.status, 200) << expected.body;
+
+  PausedSessions paused(db());
+  ASSERT_GE(paused.count(), 1u);
+  auto start = steady_clock::now();
+  auto stuck = s.get(kRoute);  // its session stops answering mid-statement
+  auto waited = steady_clock::now() - start;
+  EXPECT_EQ(stuck.status, 500);
+  EXPECT_EQ(stuck.body, R"({"code":500,"message":"no answer from the database within 3 s","status":false})");
+  EXPECT_GE(waited, milliseconds(2900));
+  EXPECT_LT(waited, milliseconds(6000));
+  // The silent session was given up: the next request opens a new one while it is still stopped.
+  auto next = s.get(kRoute);
+  EXPECT_EQ(next.body, expected.body);
+  paused.resume();
+  EXPECT_EQ(s.get(kRoute).body, expected.body);
+}
+
 TEST_F(CoreWaitTest, RequestsWhoseClientsHungUpBeforeAWorkerWasFreeAreNotRun) {
   TestServer s(db().name(), {{"DB_POOL_SIZE", "1"}});
   ASSERT_TRUE(s.running());
