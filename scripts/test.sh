@@ -2,20 +2,24 @@
 # Builds, starts a throw-away PostgreSQL with the schema as a template database, and runs every
 # test. Each integration test binary copies the template into its own database.
 #
+# The tests run on a build with AddressSanitizer + UBSan, unoptimized, with line tables and
+# assertions (${BUILD_DIR:-build}-sanitize): the unit tests and every server the integration tests
+# start run under the sanitizers, and any report ends the process and fails its test.
+# SANITIZE_TESTS=0 runs them on the optimized build (${BUILD_DIR:-build}) instead.
 # A full run (no ctest arguments) ends with each fuzz target running for a few seconds.
-# SANITIZE_TESTS=1: the unit tests run on the plain build and the integration tests on a second
-# build with AddressSanitizer + UBSan (SANITIZE=ON, ${BUILD_DIR}-sanitize), so the server they
-# start runs under the sanitizers and any report ends it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-scripts/setup.sh
+scripts/setup.sh --packages-only
 build=${BUILD_DIR:-build}
-sanitized=$build-sanitize
-if [ "${SANITIZE_TESTS:-0}" = 1 ]; then
-  cmake -S . -B "$sanitized" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON >/dev/null
-  cmake --build "$sanitized"
+if [ "${SANITIZE_TESTS:-1}" = 1 ]; then
+  build=$build-sanitize
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DSANITIZE=ON \
+    -DBUILD_BENCHMARKS=OFF >/dev/null
+else
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
+cmake --build "$build"
 
 # The OpenAPI linter the openapi_lint test runs: the version pinned in tools/openapi, installed
 # from its lock file when it is missing or another version.
@@ -38,16 +42,12 @@ psql -h 127.0.0.1 -p "$port" -U postgres -qc "create database liveapi_template"
 psql -h 127.0.0.1 -p "$port" -U postgres -d liveapi_template -q -o /dev/null -v ON_ERROR_STOP=1 -f sql/schema.sql
 
 export TEST_PG_HOST=127.0.0.1 TEST_PG_PORT=$port TEST_PG_DIR=$dir
+# Any report ends the process (recovery is compiled out); the servers the tests start get the
+# same options from the harness.
+export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=0
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 status=0
-if [ "${SANITIZE_TESTS:-0}" = 1 ]; then
-  # Any report fails the test binary (the server has recovery compiled out).
-  export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=0
-  export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-  (cd "$build" && ctest --output-on-failure -j2 -L unit "$@") || status=1
-  (cd "$sanitized" && ctest --output-on-failure -j2 -L integration "$@") || status=1
-else
-  (cd "$build" && ctest --output-on-failure -j2 "$@") || status=1
-fi
+(cd "$build" && ctest --output-on-failure -j2 "$@") || status=1
 # The fuzz step only on a full run (no ctest arguments).
 (($#)) || scripts/fuzz.sh || status=1
 exit $status

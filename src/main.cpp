@@ -17,6 +17,10 @@
 #include "platform/server.hpp"
 #include "routes/routes.hpp"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 sigset_t shutdown_signals() {
@@ -48,6 +52,10 @@ std::chrono::seconds seconds_setting(const char* name, int64_t fallback) {
   platform::log::flush();
   std::fflush(stdout);
   std::fflush(stderr);
+#if defined(__SANITIZE_ADDRESS__)
+  // Sanitized builds: memory no longer reachable is reported (and fails the exit) before the quick exit.
+  __lsan_do_leak_check();
+#endif
   std::_Exit(0);
 }
 

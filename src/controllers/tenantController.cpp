@@ -66,7 +66,7 @@ std::string render_headers(const Request& req) {
   return out + "]";
 }
 
-std::string_view trim_blanks(std::string_view s) {
+std::string_view trim_spaces_and_tabs(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
     s.remove_prefix(1);
   }
@@ -81,12 +81,12 @@ std::string_view trim_blanks(std::string_view s) {
 int64_t id_from(const Request& req, std::initializer_list<std::string_view> names) {
   for (std::string_view name : names) {
     if (std::string v = req.query(name); !v.empty()) {
-      return platform::parse_int64(trim_blanks(v)).value;
+      return platform::parse_int64(trim_spaces_and_tabs(v)).value;
     }
   }
   for (std::string_view name : names) {
     if (std::string v = req.header(name); !v.empty()) {
-      return platform::parse_int64(trim_blanks(v)).value;
+      return platform::parse_int64(trim_spaces_and_tabs(v)).value;
     }
   }
   return 0;

@@ -15,7 +15,7 @@ namespace json = platform::json;
 
 namespace {
 
-std::string_view trim_blanks(std::string_view s) {
+std::string_view trim_white_space(std::string_view s) {
   constexpr std::string_view kBlanks = " \t\n\v\f\r";
   size_t from = s.find_first_not_of(kBlanks);
   if (from == std::string_view::npos) {
@@ -29,7 +29,7 @@ int64_t tenant_id_of(const Request& req) {
   for (const char* name : {"tenantid", "tenantId", "tenantID", "tenant_id"}) {
     std::string value = req.query(name);
     if (!value.empty()) {
-      return platform::parse_int64(trim_blanks(value)).value;
+      return platform::parse_int64(trim_white_space(value)).value;
     }
   }
   return 0;

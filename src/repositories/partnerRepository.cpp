@@ -13,7 +13,7 @@ using platform::db::Query;
 
 // Runs a listing and, when it succeeded, writes its statement text to standard error.
 template <class T>
-Result<std::vector<T>> traced_list(platform::db::Db& db, const Query& q) {
+platform::Result<std::vector<T>> traced_list(platform::db::Db& db, const Query& q) {
   auto rows = db.list<T>(q);
   if (rows) {
     platform::log::trace(q.sql());
@@ -87,8 +87,8 @@ Query summary_logs(int64_t applocationid, int64_t tenantid, const std::string& f
 
 }  // namespace
 
-Result<std::vector<Partnerinfo>> PartnerRepository::GetPartners(int64_t applocationid, int64_t partnerid,
-                                                                int64_t) {
+platform::Result<std::vector<Partnerinfo>> PartnerRepository::GetPartners(int64_t applocationid,
+                                                                          int64_t partnerid, int64_t) {
   Query q(kPartners);
   if (partnerid != 0) {
     q.add(" and partnerid=?", partnerid);
@@ -98,8 +98,10 @@ Result<std::vector<Partnerinfo>> PartnerRepository::GetPartners(int64_t applocat
   return traced_list<Partnerinfo>(db, q);
 }
 
-Result<std::vector<RiderInfo>> PartnerRepository::GetActiveRiders(int64_t partnerid, int64_t applocationid,
-                                                                  int64_t userid, int64_t tenantid) {
+platform::Result<std::vector<RiderInfo>> PartnerRepository::GetActiveRiders(int64_t partnerid,
+                                                                            int64_t applocationid,
+                                                                            int64_t userid,
+                                                                            int64_t tenantid) {
   Query q(kActiveRiders);
   if (applocationid != 0) {
     q.add(" AND a.applocationid = ?", applocationid);
@@ -113,17 +115,17 @@ Result<std::vector<RiderInfo>> PartnerRepository::GetActiveRiders(int64_t partne
   return db.list<RiderInfo>(q);
 }
 
-Result<RiderInfo> PartnerRepository::GetRiderInfo(int64_t userid) {
+platform::Result<RiderInfo> PartnerRepository::GetRiderInfo(int64_t userid) {
   return db.one<RiderInfo>(kRiderInfo, userid);
 }
 
-Result<std::vector<Ridershifts>> PartnerRepository::GetRiderShifts(int64_t applocationid) {
+platform::Result<std::vector<Ridershifts>> PartnerRepository::GetRiderShifts(int64_t applocationid) {
   Query q("SELECT a.*, concat(a.starttime,'-',a.endtime) as shiftname FROM ridershifts a");
   q.add(" WHERE a.applocationid = ?", applocationid);
   return traced_list<Ridershifts>(db, q);
 }
 
-Result<std::vector<Locationconfigs>> PartnerRepository::GetLocationConfig(int64_t userid, int64_t) {
+platform::Result<std::vector<Locationconfigs>> PartnerRepository::GetLocationConfig(int64_t userid, int64_t) {
   Query q(
       "SELECT a.applocationid,a.locationname FROM app_location a INNER JOIN app_locationconfig b "
       "ON a.applocationid = b.applocationid");
@@ -131,9 +133,10 @@ Result<std::vector<Locationconfigs>> PartnerRepository::GetLocationConfig(int64_
   return traced_list<Locationconfigs>(db, q);
 }
 
-Result<std::vector<RiderlogDetails>> PartnerRepository::GetRiderLogs(int64_t partnerid, int64_t applocationid,
-                                                                     const std::string& fromdate,
-                                                                     const std::string& todate) {
+platform::Result<std::vector<RiderlogDetails>> PartnerRepository::GetRiderLogs(int64_t partnerid,
+                                                                               int64_t applocationid,
+                                                                               const std::string& fromdate,
+                                                                               const std::string& todate) {
   Query q(kRiderLogs);
   q.add_if(" AND a.partnerid = ?", partnerid);
   q.add_if(" AND b.applocationid = ?", applocationid);
@@ -142,9 +145,9 @@ Result<std::vector<RiderlogDetails>> PartnerRepository::GetRiderLogs(int64_t par
   return db.list<RiderlogDetails>(q);
 }
 
-Result<FleetSummary> PartnerRepository::GetFleetSummary(int64_t applocationid, int64_t tenantid,
-                                                        const std::string& fromdate,
-                                                        const std::string& todate) {
+platform::Result<FleetSummary> PartnerRepository::GetFleetSummary(int64_t applocationid, int64_t tenantid,
+                                                                  const std::string& fromdate,
+                                                                  const std::string& todate) {
   FleetSummary out;
 
   Query riders(

@@ -155,7 +155,7 @@ ProductRepository::Rows<Products> ProductRepository::GetCatalougeProducts(int64_
   return db.raw<Products>(q);
 }
 
-Result<std::vector<Tenantproducts>> ProductRepository::FetchFilteredProducts(
+platform::Result<std::vector<Tenantproducts>> ProductRepository::FetchFilteredProducts(
     int64_t categoryid, int64_t subcategoryid, int64_t productid, int64_t /*applocationid*/, int64_t tenantid,
     int64_t locationid, const std::string& keyword, const std::string& productstatus,
     const std::string& approve, int64_t pageno, int64_t pagesize) {
@@ -198,9 +198,10 @@ Result<std::vector<Tenantproducts>> ProductRepository::FetchFilteredProducts(
   return out;
 }
 
-Result<std::vector<Productcount>> ProductRepository::GetProductCount(int64_t tenantid, int64_t categoryid,
-                                                                     int64_t subcategoryid,
-                                                                     const std::string& approve) {
+platform::Result<std::vector<Productcount>> ProductRepository::GetProductCount(int64_t tenantid,
+                                                                               int64_t categoryid,
+                                                                               int64_t subcategoryid,
+                                                                               const std::string& approve) {
   Query q(kCount);
   q.add_if(" AND a.tenantid = ?", tenantid);
   q.add_if(" AND a.categoryid = ?", categoryid);
@@ -311,8 +312,8 @@ ProductRepository::Rows<Locationproducts> ProductRepository::GetLocationProducts
   return rows;
 }
 
-Result<std::vector<ProductSummary>> ProductRepository::GetLocationProductSummary(int64_t tenantid,
-                                                                                 int64_t locationid) {
+platform::Result<std::vector<ProductSummary>> ProductRepository::GetLocationProductSummary(
+    int64_t tenantid, int64_t locationid) {
   auto rows = db.list<ProductSummary>(kLocationSummary, tenantid, tenantid, locationid);
   if (!rows) {
     return rows.error();
@@ -326,11 +327,11 @@ Result<std::vector<ProductSummary>> ProductRepository::GetLocationProductSummary
   return rows;
 }
 
-Result<std::vector<Subcategory>> ProductRepository::GetSubcategories(int64_t categoryid) {
+platform::Result<std::vector<Subcategory>> ProductRepository::GetSubcategories(int64_t categoryid) {
   return db.list<Subcategory>("SELECT * FROM productsubcategories WHERE categoryid = ?", categoryid);
 }
 
-Result<std::vector<Products>> ProductRepository::GetProducts(const ProductFilter& filter) {
+platform::Result<std::vector<Products>> ProductRepository::GetProducts(const ProductFilter& filter) {
   Query q;
   q.add(kStorefrontProducts, filter.CategoryID);
   auto positive = [&](std::string_view fragment, int64_t id) {
@@ -346,7 +347,7 @@ Result<std::vector<Products>> ProductRepository::GetProducts(const ProductFilter
   return db.list<Products>(q);
 }
 
-Result<StorefrontTenant> ProductRepository::GetTenantInfo(int64_t tenantid, int64_t applocationid) {
+platform::Result<StorefrontTenant> ProductRepository::GetTenantInfo(int64_t tenantid, int64_t applocationid) {
   return db.one<StorefrontTenant>(kStorefrontTenant, tenantid, applocationid);
 }
 

@@ -9,7 +9,7 @@ using platform::http::one;
 using platform::http::plain;
 
 // The query parameters of the API description: what listing_query reads, and the store listings.
-const std::string kListing =
+const std::string kListingQuery =
     "tenantid locationid partnerid customerid moduleid applocationid userid appuserid configid fromdate "
     "todate "
     "status keyword pageno pagesize";
@@ -105,12 +105,12 @@ void RegisterOrderRoutes(const Group& api, Facade& f) {
   using C = OrderController;
   auto& c = f.OrderController;
   Group web = api.group("/v1/web/orders");
-  web.get("tenant/getorders", c, &C::GetOrders, {.query = kListing, .answer = many<OrderInfo>});
-  web.get("partner/getorders", c, &C::GetOrders, {.query = kListing, .answer = many<OrderInfo>});
-  web.get("customer/getorders", c, &C::GetOrders, {.query = kListing, .answer = many<OrderInfo>});
-  web.get("user/getorders", c, &C::GetOrders, {.query = kListing, .answer = many<OrderInfo>});
-  web.get("admin/getorders", c, &C::GetOrders, {.query = kListing, .answer = many<OrderInfo>});
-  web.get("/getorders", c, &C::GetOrders, {.query = kListing, .answer = many<OrderInfo>});
+  web.get("tenant/getorders", c, &C::GetOrders, {.query = kListingQuery, .answer = many<OrderInfo>});
+  web.get("partner/getorders", c, &C::GetOrders, {.query = kListingQuery, .answer = many<OrderInfo>});
+  web.get("customer/getorders", c, &C::GetOrders, {.query = kListingQuery, .answer = many<OrderInfo>});
+  web.get("user/getorders", c, &C::GetOrders, {.query = kListingQuery, .answer = many<OrderInfo>});
+  web.get("admin/getorders", c, &C::GetOrders, {.query = kListingQuery, .answer = many<OrderInfo>});
+  web.get("/getorders", c, &C::GetOrders, {.query = kListingQuery, .answer = many<OrderInfo>});
   web.get("/getordersummary", c, &C::GetOrderSummary,
           {.query = "tenantid partnerid customerid locationid fromdate todate",
            .answer = many<Ordersummarydaily>});
@@ -136,7 +136,7 @@ void RegisterOrderRoutes(const Group& api, Facade& f) {
           {.query = "customerid tenantid moduleid fromdate todate orderstatus keyword pageno pagesize",
            .answer = many<CustomerOrder>,
            .key = "data"});
-  mob.get("tenant/getorders", c, &C::GetOrders, {.query = kListing, .answer = many<OrderInfo>});
+  mob.get("tenant/getorders", c, &C::GetOrders, {.query = kListingQuery, .answer = many<OrderInfo>});
   mob.put("/updateorder", c, &C::UpdateOrder, {.body = one<Orders>, .status = 202});
   mob.get("/getorderdetails", c, &C::GetOrderDetails,
           {.query = "orderheaderid", .answer = many<OrderDetails>});
@@ -160,13 +160,13 @@ void RegisterDeliveriesRoutes(const Group& api, Facade& f) {
       {.query = "tenantid partnerid userid applocationid fromdate todate", .answer = many<ReportSummary>});
   web.get("/getridersummary", c, &C::GetRiderSummary,
           {.query = "applocationid partnerid tenantid fromdate todate", .answer = many<Ridersummary>});
-  web.get("/getdeliveries", c, &C::GetDeliveries, {.query = kListing, .answer = many<Deliveryinfo>});
+  web.get("/getdeliveries", c, &C::GetDeliveries, {.query = kListingQuery, .answer = many<Deliveryinfo>});
 
   Group mob = api.group("/v1/mob/deliveries");
   mob.get("/deliverysummary", c, &C::GetDeliverySummary,
           {.query = "tenantid partnerid userid applocationid locationid fromdate todate",
            .answer = one<DeliverySummary>});
-  mob.get("/getdeliveries", c, &C::GetDeliveries, {.query = kListing, .answer = many<Deliveryinfo>});
+  mob.get("/getdeliveries", c, &C::GetDeliveries, {.query = kListingQuery, .answer = many<Deliveryinfo>});
   mob.get("/getdeliveryqueues", c, &C::GetDeliveryQueues,
           {.query = "userid fromdate todate", .answer = many<Deliveryinfo>});
   mob.put("/updatedelivery", c, &C::UpdateDelivery, {.body = one<UpdateDeliveryStatus>, .status = 201});

@@ -229,9 +229,19 @@ namespace {
 // Child side: replace the environment, redirect output, exec the server.
 [[noreturn]] void exec_server(const std::map<std::string, std::string>& env, const std::string& cwd,
                               const std::string& out, const std::string& err) {
+  // The sanitizers' options of the test run reach the server too.
+  std::map<std::string, std::string> kept;
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    if (const char* v = std::getenv(name)) {
+      kept[name] = v;
+    }
+  }
   ::clearenv();
   ::setenv("PATH", "/usr/bin:/bin", 1);
   ::setenv("TZ", "UTC", 1);
+  for (const auto& [k, v] : kept) {
+    ::setenv(k.c_str(), v.c_str(), 1);
+  }
   for (const auto& [k, v] : env) {
     ::setenv(k.c_str(), v.c_str(), 1);
   }
@@ -247,6 +257,17 @@ namespace {
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
   ::execl(SERVER_BINARY, SERVER_BINARY, static_cast<char*>(nullptr));
   std::_Exit(127);
+}
+
+// The first sanitizer report in a process's standard error, or "".
+std::string sanitizer_report(const std::string& err) {
+  for (const char* mark : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"}) {
+    if (size_t at = err.find(mark); at != std::string::npos) {
+      size_t line = err.rfind('\n', at);
+      return err.substr(line == std::string::npos ? 0 : line + 1, 6000);
+    }
+  }
+  return {};
 }
 
 std::map<std::string, std::string> db_env(const std::string& database) {
@@ -294,6 +315,9 @@ TestServer::~TestServer() {
   if (pid_ > 0) {
     ::kill(pid_, SIGKILL);
     ::waitpid(pid_, nullptr, 0);
+  }
+  if (std::string report = sanitizer_report(stderr_text()); !report.empty()) {
+    ADD_FAILURE() << "the server reported:\n" << report;
   }
   ::unlink(out_path_.c_str());
   ::unlink(err_path_.c_str());
@@ -349,6 +373,9 @@ Finished run_server_to_exit(const std::map<std::string, std::string>& env, const
   f.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   f.out = read_file(out);
   f.err = read_file(err);
+  if (std::string report = sanitizer_report(f.err); !report.empty()) {
+    ADD_FAILURE() << "the server reported:\n" << report;
+  }
   ::unlink(out.c_str());
   ::unlink(err.c_str());
   return f;
@@ -382,6 +409,11 @@ TestServer& ServerTest::server() {
 }
 
 void ServerTest::TearDownTestSuite() {
+  // A clean shutdown, so a sanitized build also checks for leaks on the way out.
+  if (shared_server() && shared_server()->running()) {
+    int status = shared_server()->stop();
+    EXPECT_EQ(status, 0) << shared_server()->stderr_text();
+  }
   shared_server().reset();
   shared_db().reset();
 }
