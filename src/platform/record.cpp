@@ -1,8 +1,104 @@
 #include "platform/record.hpp"
 
+#include <boost/json/basic_parser_impl.hpp>
+#include <charconv>
+
 #include "platform/text.hpp"
 
 namespace platform {
+namespace {
+
+// Builds the value tree as Boost's own parser does, reading decimals again from their text.
+struct DocumentHandler {
+  using error_code = boost::json::error_code;
+  using string_view = boost::json::string_view;
+  static constexpr size_t max_object_size = boost::json::object::max_size();
+  static constexpr size_t max_array_size = boost::json::array::max_size();
+  static constexpr size_t max_key_size = boost::json::string::max_size();
+  static constexpr size_t max_string_size = boost::json::string::max_size();
+
+  boost::json::value_stack st;
+  std::string number;  // a number's text so far, when it arrives in parts
+
+  bool on_document_begin(error_code&) { return true; }
+  bool on_document_end(error_code&) { return true; }
+  bool on_object_begin(error_code&) { return true; }
+  bool on_object_end(size_t n, error_code&) {
+    st.push_object(n);
+    return true;
+  }
+  bool on_array_begin(error_code&) { return true; }
+  bool on_array_end(size_t n, error_code&) {
+    st.push_array(n);
+    return true;
+  }
+  bool on_key_part(string_view s, size_t, error_code&) {
+    st.push_chars(s);
+    return true;
+  }
+  bool on_key(string_view s, size_t, error_code&) {
+    st.push_key(s);
+    return true;
+  }
+  bool on_string_part(string_view s, size_t, error_code&) {
+    st.push_chars(s);
+    return true;
+  }
+  bool on_string(string_view s, size_t, error_code&) {
+    st.push_string(s);
+    return true;
+  }
+  bool on_number_part(string_view s, error_code&) {
+    number.append(s.data(), s.size());
+    return true;
+  }
+  bool on_int64(int64_t i, string_view, error_code&) {
+    number.clear();
+    st.push_int64(i);
+    return true;
+  }
+  bool on_uint64(uint64_t u, string_view, error_code&) {
+    number.clear();
+    st.push_uint64(u);
+    return true;
+  }
+  bool on_double(double d, string_view s, error_code&) {
+    number.append(s.data(), s.size());
+    double nearest = 0;
+    auto [end, err] = std::from_chars(number.data(), number.data() + number.size(), nearest);
+    // Out of range (1e400) keeps the parser's own value.
+    st.push_double(err == std::errc() && end == number.data() + number.size() ? nearest : d);
+    number.clear();
+    return true;
+  }
+  bool on_bool(bool b, error_code&) {
+    st.push_bool(b);
+    return true;
+  }
+  bool on_null(error_code&) {
+    st.push_null();
+    return true;
+  }
+  bool on_comment_part(string_view, error_code&) { return true; }
+  bool on_comment(string_view, error_code&) { return true; }
+};
+
+}  // namespace
+
+boost::json::value parse_document(std::string_view text, boost::json::error_code& ec) {
+  boost::json::parse_options opt;
+  opt.max_depth = 64;
+  boost::json::basic_parser<DocumentHandler> p(opt);
+  p.handler().st.reset();
+  size_t n = p.write_some(false, text.data(), text.size(), ec);
+  if (!ec && n < text.size()) {
+    ec = boost::json::error::extra_data;
+  }
+  if (ec) {
+    return nullptr;
+  }
+  return p.handler().st.release();
+}
 
 RecordInfo::RecordInfo(std::string t, std::vector<Field> f, std::string n)
     : table(std::move(t)), fields(std::move(f)), name(std::move(n)) {

@@ -461,13 +461,15 @@ std::string json::encode(const T& value) {
 
 enum class Decoded { ok, malformed, wrong_type };
 
+// Parses a JSON document (nesting up to 64 deep) with each decimal number read to the nearest
+// double, as strtod would; Boost's own conversion can be one unit off in the last place.
+boost::json::value parse_document(std::string_view text, boost::json::error_code& ec);
+
 // Reads a JSON document into `out`. On `wrong_type` every well-typed value has still been read.
 template <class T>
 Decoded decode(std::string_view text, T& out) {
   boost::json::error_code ec;
-  boost::json::parse_options opt;
-  opt.max_depth = 64;
-  boost::json::value v = boost::json::parse(boost::json::string_view(text.data(), text.size()), ec, {}, opt);
+  boost::json::value v = parse_document(text, ec);
   if (ec) {
     return Decoded::malformed;
   }
@@ -505,7 +507,8 @@ void copy_fields(const A& from, B& to) {
         std::string text;
         s.ops->write_json(text, s.in(static_cast<const void*>(&from)));
         ReadState st;
-        d.ops->read_json(boost::json::parse(text), d.in(static_cast<void*>(&to)), st);
+        boost::json::error_code ec;
+        d.ops->read_json(parse_document(text, ec), d.in(static_cast<void*>(&to)), st);
         break;
       }
     }

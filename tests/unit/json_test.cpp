@@ -190,6 +190,36 @@ TEST(JsonReader, KeysMatchWithoutCaseUnknownKeysAreIgnoredAndTheLastDuplicateWin
   EXPECT_EQ(t.Zeta, 3);
 }
 
+TEST(JsonReader, DecimalsReadToTheNearestDoubleAndWriteBackUnchanged) {
+  struct Case {
+    const char* text;
+    double nearest;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"123456789.123456789", 123456789.12345679, "123456789.12345679"},
+      {"2.2250738585072011e-308", 2.2250738585072009e-308, "2.225073858507201e-308"},
+      {"77.5946", 77.5946, "77.5946"},
+      {"-0.30000000000000004", -0.30000000000000004, "-0.30000000000000004"},
+      {"1e23", 1e23, "1e+23"},
+  };
+  for (const Case& c : cases) {
+    Sample s;
+    ASSERT_EQ(decode(std::string(R"({"amount":)") + c.text + "}", s), Decoded::ok) << c.text;
+    EXPECT_EQ(s.Amount, c.nearest) << c.text;
+    EXPECT_EQ(num(s.Amount), c.written) << c.text;
+    // What the server writes reads back as the same number.
+    Sample again;
+    ASSERT_EQ(decode(R"({"amount":)" + num(s.Amount) + "}", again), Decoded::ok);
+    EXPECT_EQ(again.Amount, s.Amount) << c.text;
+  }
+  // Integers beyond 64 bits and a number in a nested value are still numbers; trailing text is not.
+  Sample big;
+  EXPECT_EQ(decode(R"({"amount":18446744073709551616,"unknown":[1.5e-7]})", big), Decoded::ok);
+  EXPECT_EQ(big.Amount, 18446744073709551616.0);
+  EXPECT_EQ(decode(R"({"amount":1} x)", big), Decoded::malformed);
+}
+
 TEST(JsonReader, NullLeavesTheZeroValueAndNeverFieldsAreNotRead) {
   Sample s;
   ASSERT_EQ(decode(R"({"zeta":null,"alpha":null,"amount":null,"flag":null,"always":null,"child":null,)"
