@@ -461,10 +461,9 @@ TEST_F(OrdersCreateTest, LongOrderValuesAreStoredAndAnsweredExactly) {
     EXPECT_EQ(a.at("productid"), static_cast<int64_t>(k + 1));
     EXPECT_EQ(a.at("productname").as_string(), texts[k % texts.size()]) << k;
     EXPECT_EQ(a.at("discountterms").as_string(), texts[(k + 3) % texts.size()]) << k;
-    // The body's reader may round a long number by a unit in the last place; what it read is
-    // stored and answered exactly.
-    double price = a.at("price").to_number<double>();
-    EXPECT_DOUBLE_EQ(price, prices[k % prices.size()]) << k;
+    // Stored exactly as sent (the answer is read here by a parser that may be a unit off in the
+    // last place).
+    EXPECT_DOUBLE_EQ(a.at("price").to_number<double>(), prices[k % prices.size()]) << k;
     int64_t id = a.at("orderdetailid").as_int64();
     if (k == kOwnId) {
       EXPECT_EQ(id, 880001);
@@ -476,7 +475,7 @@ TEST_F(OrdersCreateTest, LongOrderValuesAreStoredAndAnsweredExactly) {
     EXPECT_EQ(rows[k][1], product);
     EXPECT_EQ(rows[k][2], texts[k % texts.size()]) << k;
     EXPECT_EQ(rows[k][3], texts[(k + 3) % texts.size()]) << k;
-    EXPECT_EQ(std::stod(rows[k][4]), price) << k;
+    EXPECT_EQ(std::stod(rows[k][4]), prices[k % prices.size()]) << k;
     EXPECT_EQ(stock[k],
               (std::vector<std::string>{product, std::to_string(quantities[k % quantities.size()].second)}))
         << k;
