@@ -54,10 +54,11 @@ constexpr int kItemsPerRead = 1000;
 
 // The stock movements of many items: each item's product and whole units arrive as one array
 // parameter each, and each value goes through the column type's own input as a single row's would.
+// The arrays are unnested side by side in the select list, one row per element in their order
+// (as unnest() in FROM gives them, without first storing every function's rows apart).
 constexpr const char* kStockOut =
     "INSERT INTO productstocks (tenantid, stockdate, locationid, productid, quantity, stocktype, status) "
-    "SELECT ?::bigint, ?::timestamp, ?::bigint, u.productid, u.quantity, 'out', 'Active' "
-    "FROM unnest(?::bigint[], ?::bigint[]) AS u(productid, quantity)";
+    "SELECT ?::bigint, ?::timestamp, ?::bigint, unnest(?::bigint[]), unnest(?::bigint[]), 'out', 'Active'";
 
 // Appends one element of a PostgreSQL array literal: NULL, or the text quoted.
 void append_array_element(std::string& out, const std::optional<std::string>& v) {
@@ -69,19 +70,20 @@ void append_array_element(std::string& out, const std::optional<std::string>& v)
     return;
   }
   out += '"';
-  for (char c : *v) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-    }
-    out += c;
+  std::string_view rest = *v;
+  for (size_t at = rest.find_first_of("\"\\"); at != std::string_view::npos;
+       at = rest.find_first_of("\"\\")) {
+    out.append(rest.substr(0, at)).append(1, '\\').append(1, rest[at]);
+    rest.remove_prefix(at + 1);
   }
-  out += '"';
+  out.append(rest).append(1, '"');
 }
 
 // The written columns of an item that carries no id of its own (all but the key and the
 // read-only fields, as a single row's insert has them) and the statement writing many such items
-// from one array parameter per column, each of the column's type. The rows come back in the order
-// of the arrays, and so do their keys, taken from the sequence one row after the other.
+// from one array parameter per column, each of the column's type, unnested side by side in the
+// select list. The rows come back in the order of the arrays, and so do their keys, taken from the
+// sequence one row after the other.
 struct ItemRows {
   std::vector<const platform::Field*> fields;
   std::string sql;
@@ -97,11 +99,11 @@ const ItemRows& item_rows() {
         continue;
       }
       columns += (r.fields.empty() ? "" : ",") + f.column;
-      arrays += (r.fields.empty() ? "?::" : ",?::") + std::string(f.ops->sql_type) + "[]";
+      arrays += (r.fields.empty() ? "unnest(?::" : ",unnest(?::") + std::string(f.ops->sql_type) + "[])";
       r.fields.push_back(&f);
     }
-    r.sql = "INSERT INTO " + info.table + " (" + columns + ") SELECT * FROM unnest(" + arrays +
-            ") RETURNING " + info.fields[static_cast<size_t>(info.key)].column;
+    r.sql = "INSERT INTO " + info.table + " (" + columns + ") SELECT " + arrays + " RETURNING " +
+            info.fields[static_cast<size_t>(info.key)].column;
     return r;
   }();
   return rows;
