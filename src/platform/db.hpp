@@ -413,9 +413,9 @@ class Tx : public Executor {
 
   // Reads a query's rows in chunks of up to `rows` records through a cursor of this transaction,
   // in the order the query returns them: `fn` receives each chunk (the same list, refilled with
-  // fresh records) and may stop the reading with an error, which is returned. Only one chunk's
-  // result and records exist at a time, however many rows the query has. One such reading at a
-  // time per transaction.
+  // fresh records) and may stop the reading with an error, which is returned (the cursor is closed
+  // then too). Only one chunk's result and records exist at a time, however many rows the query
+  // has. One such reading at a time per transaction.
   template <Described T>
   Status chunks(const Statement& st, int rows, const std::function<Status(std::vector<T>&)>& fn) {
     if (auto opened = run(cursor_open(st)); !opened) {
@@ -436,6 +436,7 @@ class Tx : public Executor {
       got = Rows();
       if (n > 0) {
         if (Status st_fn = fn(chunk); !st_fn) {
+          (void)run(cursor_close(st.where));
           return st_fn;
         }
       }

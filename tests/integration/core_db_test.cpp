@@ -516,23 +516,22 @@ TEST_F(CoreDbTest, ChunkedReadsGiveEveryRowInOrderIntoFreshRecords) {
   EXPECT_EQ(stopped.error().message, "enough");
   EXPECT_EQ(seen, "w7:7 w6:0 w5:5 w4:0 ");
 
-  // Nothing to read: the handler is not called; the cursor is closed for the next reading.
-  auto twice = db().transaction([](Tx& tx) -> platform::Status {
-    for (int i = 0; i < 2; ++i) {
-      int calls = 0;
-      auto st = tx.chunks<Widget>(Db::make("SELECT * FROM widgets WHERE qty > ?", 100), 5,
-                                  [&](std::vector<Widget>&) -> platform::Status {
-                                    ++calls;
-                                    return {};
-                                  });
-      if (!st) {
-        return st;
-      }
-      EXPECT_EQ(calls, 0);
-    }
-    return {};
+  // A reading its handler stopped leaves the transaction free for the next one; with nothing to
+  // read the handler is not called.
+  int calls = 0;
+  auto twice = db().transaction([&](Tx& tx) -> platform::Status {
+    auto stop = tx.chunks<Widget>(
+        Db::make("SELECT * FROM widgets WHERE qty > ?", 0), 1,
+        [](std::vector<Widget>&) -> platform::Status { return platform::make_error("stop"); });
+    EXPECT_FALSE(stop);
+    return tx.chunks<Widget>(Db::make("SELECT * FROM widgets WHERE qty > ?", 100), 5,
+                             [&](std::vector<Widget>&) -> platform::Status {
+                               ++calls;
+                               return {};
+                             });
   });
   EXPECT_TRUE(twice) << twice.error().message;
+  EXPECT_EQ(calls, 0);
 }
 
 TEST_F(CoreDbTest, BatchesReturnEveryResultOrTheFirstFailure) {
