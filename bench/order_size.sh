@@ -10,7 +10,8 @@ source bench/common.sh
 pool=2 start_server
 rss() { awk -v k="$1:" '$1 == k { print int($2 / 1024) " MB" }' "/proc/$server_pid/status"; }
 echo "after start: rss $(rss VmRSS)"
-for items in "${@:-20000 100000}"; do
+(($#)) || set -- 20000 100000
+for items in "$@"; do
   body="$dir/order-$items.json"
   python3 -c "import sys; n=int(sys.argv[1]); sys.stdout.write('{\"tenantid\":1,\"locationid\":1,\"items\":[' + ','.join(['{}'] * n) + ']}')" \
     "$items" >"$body"

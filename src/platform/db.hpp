@@ -411,10 +411,52 @@ class Tx : public Executor {
   explicit Tx(Connection& c) : conn_(c) {}
   Result<Rows> run(const Statement& st) override;
 
+  // Reads a query's rows in chunks of up to `rows` records through a cursor of this transaction,
+  // in the order the query returns them: `fn` receives each chunk (the same list, refilled with
+  // fresh records) and may stop the reading with an error, which is returned (the cursor is closed
+  // then too). Only one chunk's result and records exist at a time, however many rows the query
+  // has. One such reading at a time per transaction.
+  template <Described T>
+  Status chunks(const Statement& st, int rows, const std::function<Status(std::vector<T>&)>& fn) {
+    if (auto opened = run(cursor_open(st)); !opened) {
+      return opened.error();
+    }
+    Statement fetch = cursor_fetch(rows, st.where);
+    std::vector<T> chunk;
+    for (;;) {
+      auto got = run(fetch);
+      if (!got) {
+        return got.error();
+      }
+      int n = got->size();
+      chunk.assign(static_cast<size_t>(n), T{});
+      for (int r = 0; r < n; ++r) {
+        got->scan(r, chunk[static_cast<size_t>(r)]);
+      }
+      got = Rows();
+      if (n > 0) {
+        if (Status st_fn = fn(chunk); !st_fn) {
+          (void)run(cursor_close(st.where));
+          return st_fn;
+        }
+      }
+      if (n < rows) {
+        break;
+      }
+    }
+    if (auto closed = run(cursor_close(st.where)); !closed) {
+      return closed.error();
+    }
+    return {};
+  }
+
  protected:
   Result<std::vector<Rows>> run_batch(const std::vector<Statement>& st) override;
 
  private:
+  static Statement cursor_open(const Statement& st);
+  static Statement cursor_fetch(int rows, std::source_location w);
+  static Statement cursor_close(std::source_location w);
   Connection& conn_;
 };
 

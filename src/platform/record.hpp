@@ -363,6 +363,7 @@ struct Traits<std::vector<U>> {
       return;
     }
     out.clear();
+    out.reserve(v.get_array().size());
     for (const auto& item : v.get_array()) {
       out.emplace_back();
       Traits<U>::read(item, out.back(), st);

@@ -49,13 +49,16 @@ constexpr const char* kFirstNumberRow =
 
 // Items sent in one pipeline: one statement writes their rows, one their stock movements.
 constexpr size_t kItemsPerRoundTrip = 1000;
+// Items read back at a time.
+constexpr int kItemsPerRead = 1000;
 
 // The stock movements of many items: each item's product and whole units arrive as one array
 // parameter each, and each value goes through the column type's own input as a single row's would.
+// The arrays are unnested side by side in the select list, one row per element in their order
+// (as unnest() in FROM gives them, without first storing every function's rows apart).
 constexpr const char* kStockOut =
     "INSERT INTO productstocks (tenantid, stockdate, locationid, productid, quantity, stocktype, status) "
-    "SELECT ?::bigint, ?::timestamp, ?::bigint, u.productid, u.quantity, 'out', 'Active' "
-    "FROM unnest(?::bigint[], ?::bigint[]) AS u(productid, quantity)";
+    "SELECT ?::bigint, ?::timestamp, ?::bigint, unnest(?::bigint[]), unnest(?::bigint[]), 'out', 'Active'";
 
 // Appends one element of a PostgreSQL array literal: NULL, or the text quoted.
 void append_array_element(std::string& out, const std::optional<std::string>& v) {
@@ -67,19 +70,20 @@ void append_array_element(std::string& out, const std::optional<std::string>& v)
     return;
   }
   out += '"';
-  for (char c : *v) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-    }
-    out += c;
+  std::string_view rest = *v;
+  for (size_t at = rest.find_first_of("\"\\"); at != std::string_view::npos;
+       at = rest.find_first_of("\"\\")) {
+    out.append(rest.substr(0, at)).append(1, '\\').append(1, rest[at]);
+    rest.remove_prefix(at + 1);
   }
-  out += '"';
+  out.append(rest).append(1, '"');
 }
 
 // The written columns of an item that carries no id of its own (all but the key and the
 // read-only fields, as a single row's insert has them) and the statement writing many such items
-// from one array parameter per column, each of the column's type. The rows come back in the order
-// of the arrays, and so do their keys, taken from the sequence one row after the other.
+// from one array parameter per column, each of the column's type, unnested side by side in the
+// select list. The rows come back in the order of the arrays, and so do their keys, taken from the
+// sequence one row after the other.
 struct ItemRows {
   std::vector<const platform::Field*> fields;
   std::string sql;
@@ -95,11 +99,11 @@ const ItemRows& item_rows() {
         continue;
       }
       columns += (r.fields.empty() ? "" : ",") + f.column;
-      arrays += (r.fields.empty() ? "?::" : ",?::") + std::string(f.ops->sql_type) + "[]";
+      arrays += (r.fields.empty() ? "unnest(?::" : ",unnest(?::") + std::string(f.ops->sql_type) + "[])";
       r.fields.push_back(&f);
     }
-    r.sql = "INSERT INTO " + info.table + " (" + columns + ") SELECT * FROM unnest(" + arrays +
-            ") RETURNING " + info.fields[static_cast<size_t>(info.key)].column;
+    r.sql = "INSERT INTO " + info.table + " (" + columns + ") SELECT " + arrays + " RETURNING " +
+            info.fields[static_cast<size_t>(info.key)].column;
     return r;
   }();
   return rows;
@@ -138,6 +142,16 @@ constexpr const char* kOrderItemsWithTotals =
     "LEFT JOIN orders b ON b.orderheaderid = a.orderheaderid "
     "LEFT JOIN products c ON a.productid = c.productid "
     "WHERE a.orderheaderid = ?";
+
+// Frees a long order's items and gives the memory their statements and results took back to the
+// system, instead of keeping it with this thread for good.
+void release_long(std::vector<OrderDetail>& items) {
+  bool is_long = items.size() > kItemsPerRoundTrip;
+  std::vector<OrderDetail>().swap(items);
+  if (is_long) {
+    ::malloc_trim(0);
+  }
+}
 
 // A stock movement counts whole units: the ordered quantity cut toward zero.
 int64_t whole_units(double qty) {
@@ -276,21 +290,6 @@ void common_filters(Query& f, const DeliveryQuery& q) {
   f.add_keyword(kKeyword, q.Keyword);
 }
 
-// The stored order with its items; items that cannot be read leave `items` absent.
-platform::Result<Orders> read_back(platform::db::Db& db, int64_t orderheaderid) {
-  auto header = db.first<Orders>(kOrderById, orderheaderid);
-  if (!header) {
-    return header.error();
-  }
-  auto items = db.list<OrderDetail>(kItemsOfOrder, orderheaderid);
-  if (items) {
-    header->Items = std::move(*items);
-  } else {
-    header->Items.reset();
-  }
-  return header;
-}
-
 // The listings that count first: a page past the end shows the first page again, and a
 // failure of either statement is not reported (the page is then absent).
 OrderInfoList counted_page(platform::db::Db& db, Query& f, const DeliveryQuery& q, bool log_error) {
@@ -350,7 +349,7 @@ platform::Status attach_order_details(platform::db::Db& db, std::vector<Customer
 
 OrderRepository::OrderRepository(platform::db::Db& db) : db(db) {}
 
-platform::Result<Orders> OrderRepository::CreateOrder(Orders order) {
+platform::Result<WrittenOrder> OrderRepository::CreateOrder(Orders order) {
   std::vector<OrderDetail> items = std::move(order.Items).value_or(std::vector<OrderDetail>{});
   Status stored_ok = db.transaction([&](Tx& tx) -> Status {
     auto numbering = tx.batch(
@@ -440,30 +439,46 @@ platform::Result<Orders> OrderRepository::CreateOrder(Orders order) {
     }
     return {};
   });
-  if (items.size() > kItemsPerRoundTrip) {
-    // A long order's statements and results grew this thread's heap; give it back instead of
-    // keeping it with the thread for good.
-    ::malloc_trim(0);
-  }
   if (!stored_ok) {
+    release_long(items);
     return stored_ok.error();
   }
+  WrittenOrder written;
+  written.item_ids.reserve(items.size());
+  for (const OrderDetail& item : items) {
+    written.item_ids.push_back(item.Orderdetailid);
+  }
+  release_long(items);
+  order.Items.reset();
+  written.header = std::move(order);
+  return written;
+}
 
-  // The order is stored: from here on nothing may report it as failed, or the app would
-  // place it again.
-  auto stored = read_back(db, order.Orderheaderid);
-  if (!stored) {
-    stored = read_back(db, order.Orderheaderid);
-  }
-  if (!stored) {
-    platform::log::line("CreateOrder read-back error: " + stored.error().text());
-    for (OrderDetail& item : items) {
-      item.Productimage.clear();
+platform::Result<ItemsRead> OrderRepository::ReadCreatedOrder(
+    int64_t orderheaderid, const std::function<void(const Orders&)>& header,
+    const std::function<void(const std::vector<OrderDetail>&)>& items) {
+  bool header_given = false;
+  bool items_whole = false;
+  Status read = db.transaction([&](Tx& tx) -> Status {
+    auto stored = tx.first<Orders>(kOrderById, orderheaderid);
+    if (!stored) {
+      return stored.error();
     }
-    order.Items = std::move(items);
-    return order;
+    header(*stored);
+    header_given = true;
+    Status st = tx.chunks<OrderDetail>(Executor::make(kItemsOfOrder, orderheaderid), kItemsPerRead,
+                                       [&](std::vector<OrderDetail>& chunk) -> Status {
+                                         items(chunk);
+                                         return {};
+                                       });
+    items_whole = static_cast<bool>(st);
+    return st;
+  });
+  if (!header_given) {
+    return read.error();
   }
-  return stored;
+  // The snapshot's rows were all read: a failed end of the read-only transaction changes nothing.
+  return items_whole ? ItemsRead::all : ItemsRead::failed;
 }
 
 platform::Status OrderRepository::UpdateOrder(const Orders& order) {

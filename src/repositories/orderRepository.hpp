@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,15 @@
 
 namespace app {
 
+// A created order as written: the header (without items) and its items' keys in item order.
+struct WrittenOrder {
+  Orders header;
+  std::vector<int64_t> item_ids;
+};
+
+// Whether a created order's items were read back whole.
+enum class ItemsRead { all, failed };
+
 // A listing page; absent (JSON null) when a listing that does not report errors failed.
 using OrderInfoList = std::optional<std::vector<OrderInfo>>;
 
@@ -18,9 +28,17 @@ class OrderRepository {
  public:
   explicit OrderRepository(platform::db::Db& db);
 
-  // Numbers the order, stores header, items and stock-out movements in one transaction and
-  // returns the order as stored, with its items.
-  platform::Result<Orders> CreateOrder(Orders order);
+  // Numbers the order and stores header, items and stock-out movements in one transaction.
+  // Returns the header as written (its items left out) and the keys its items received, in the
+  // items' order; the items themselves are released once written.
+  platform::Result<WrittenOrder> CreateOrder(Orders order);
+  // Reads a created order back in one snapshot: `header` receives the stored header, then
+  // `items` the stored items in chunks, in the order the database returns them. An error when
+  // the header could not be read (nothing was given then); ItemsRead::failed when the items could
+  // not be read whole after the header was given (some chunks may have been).
+  platform::Result<ItemsRead> ReadCreatedOrder(
+      int64_t orderheaderid, const std::function<void(const Orders&)>& header,
+      const std::function<void(const std::vector<OrderDetail>&)>& items);
   // Writes the non-zero fields of the order selected by its orderheaderid.
   platform::Status UpdateOrder(const Orders& order);
   // The order's items with the product image and the order's totals; absent when none.

@@ -475,6 +475,65 @@ TEST_F(CoreDbTest, TransactionsCommitOrRollBackOnTheFirstError) {
   EXPECT_EQ(pg().scalar("SELECT count(*) FROM widgets WHERE name = 'after'"), "1");
 }
 
+// A long read a chunk at a time: every row once, in the query's order, each into a fresh record
+// (a NULL column reads as zero, not as the previous row's value), an exact multiple of the chunk
+// size without an empty last chunk, and a chunk handler's error stopping the reading.
+TEST_F(CoreDbTest, ChunkedReadsGiveEveryRowInOrderIntoFreshRecords) {
+  ASSERT_TRUE(
+      db().exec("INSERT INTO widgets (name, qty) SELECT 'w' || i, CASE WHEN i % 2 = 0 THEN NULL ELSE i END "
+                "FROM generate_series(1, 7) i"));
+  auto read = [](int rows, std::vector<size_t>& sizes, std::string& seen, int stop_after = 0) {
+    return db().transaction([&](Tx& tx) -> platform::Status {
+      return tx.chunks<Widget>(
+          Db::make("SELECT * FROM widgets WHERE qty IS NULL OR qty > ? ORDER BY widgetid DESC", 0), rows,
+          [&](std::vector<Widget>& chunk) -> platform::Status {
+            sizes.push_back(chunk.size());
+            for (const Widget& w : chunk) {
+              seen += w.Name + ":" + std::to_string(w.Qty) + " ";
+            }
+            if (stop_after > 0 && static_cast<int>(sizes.size()) == stop_after) {
+              return platform::make_error("enough");
+            }
+            return {};
+          });
+    });
+  };
+  const std::string all = "w7:7 w6:0 w5:5 w4:0 w3:3 w2:0 w1:1 ";
+  for (auto [rows, chunks] :
+       std::vector<std::pair<int, std::vector<size_t>>>{{3, {3, 3, 1}}, {7, {7}}, {1000, {7}}}) {
+    std::vector<size_t> sizes;
+    std::string seen;
+    auto st = read(rows, sizes, seen);
+    ASSERT_TRUE(st) << st.error().message;
+    EXPECT_EQ(sizes, chunks) << rows;
+    EXPECT_EQ(seen, all) << rows;
+  }
+
+  std::vector<size_t> sizes;
+  std::string seen;
+  auto stopped = read(2, sizes, seen, 2);
+  ASSERT_FALSE(stopped);
+  EXPECT_EQ(stopped.error().message, "enough");
+  EXPECT_EQ(seen, "w7:7 w6:0 w5:5 w4:0 ");
+
+  // A reading its handler stopped leaves the transaction free for the next one; with nothing to
+  // read the handler is not called.
+  int calls = 0;
+  auto twice = db().transaction([&](Tx& tx) -> platform::Status {
+    auto stop = tx.chunks<Widget>(
+        Db::make("SELECT * FROM widgets WHERE qty > ?", 0), 1,
+        [](std::vector<Widget>&) -> platform::Status { return platform::make_error("stop"); });
+    EXPECT_FALSE(stop);
+    return tx.chunks<Widget>(Db::make("SELECT * FROM widgets WHERE qty > ?", 100), 5,
+                             [&](std::vector<Widget>&) -> platform::Status {
+                               ++calls;
+                               return {};
+                             });
+  });
+  EXPECT_TRUE(twice) << twice.error().message;
+  EXPECT_EQ(calls, 0);
+}
+
 TEST_F(CoreDbTest, BatchesReturnEveryResultOrTheFirstFailure) {
   std::vector<platform::db::Statement> ok;
   ok.push_back(Db::make("INSERT INTO widgets (name, qty) VALUES (?, ?)", "a", 1));
