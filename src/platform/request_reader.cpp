@@ -17,6 +17,12 @@ beast::error_code check_version(const request_parser& parser) {
 }
 
 Request to_request(const bhttp::request<bhttp::string_body>& msg) {
+  Request req = head_of(msg);
+  req.body = msg.body();
+  return req;
+}
+
+Request head_of(const bhttp::request<bhttp::string_body>& msg) {
   Request req;
   req.method = std::string(msg.method_string());
   std::string_view target = msg.target();
@@ -28,7 +34,6 @@ Request to_request(const bhttp::request<bhttp::string_body>& msg) {
   for (const auto& f : msg) {
     req.headers.emplace_back(std::string(f.name_string()), std::string(f.value()));
   }
-  req.body = msg.body();
   return req;
 }
 

@@ -15,6 +15,8 @@ void limit(request_parser& parser, const ServerLimits& limits);
 // HTTP versions other than 1.0 and 1.1 are refused like broken framing.
 boost::beast::error_code check_version(const request_parser& parser);
 Request to_request(const boost::beast::http::request<boost::beast::http::string_body>& msg);
+// The same without the body: what the access log and the metrics need of a refused request.
+Request head_of(const boost::beast::http::request<boost::beast::http::string_body>& msg);
 // The answer to a read that failed: 413, 431, or 400 for broken framing; none when the peer went
 // away or stalled.
 std::optional<Response> refusal(const boost::beast::error_code& ec);

@@ -179,6 +179,7 @@ struct Server::Impl {
       }
       first_wait = limits.idle_timeout;
       counted busy(in_flight);
+      auto reading = std::chrono::steady_clock::now();
       request_parser parser;
       limit(parser, limits);
       stream.expires_after(limits.header_timeout);
@@ -199,9 +200,17 @@ struct Server::Impl {
       }
       if (ec) {
         if (auto r = refusal(ec)) {
+          unsigned status = r->status;
           auto msg = to_message(std::move(*r), false, 11, false);
           stream.expires_after(limits.body_timeout);
           co_await bhttp::async_write(stream, msg, asio::as_tuple(asio::use_awaitable));
+          if (metrics != nullptr || access_log) {
+            // Counted with the requests no route took; method and path only when the head was read
+            // whole (a body over the limit is refused right after it).
+            bool head_read = parser.is_header_done() || ec == bhttp::error::body_limit;
+            Request refused = head_read ? head_of(parser.get()) : Request{};
+            observed(refused, -1, status, std::chrono::steady_clock::now() - reading);
+          }
         }
         break;
       }

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "raw_socket.hpp"
 #include "support/harness.hpp"
 
 namespace {
@@ -173,6 +174,40 @@ TEST_F(OpsAdminTest, AccessLogLineHasNoSecretsAndKeepsASaneRequestId) {
     EXPECT_EQ(id.size(), 16u) << line;
     EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos) << line;
   }
+}
+
+TEST_F(OpsAdminTest, RequestsRefusedWhileBeingReadAreCountedAndLogged) {
+  auto before = parse_metrics(admin("/metrics").body);
+  const std::string head = "POST /live/api/v1/web/users/applogin HTTP/1.1\r\nHost: x\r\n";
+  struct Case {
+    std::string bytes;
+    int status;
+  };
+  for (const Case& c : {Case{head + "Content-Length: 1\r\nContent-Length: 2\r\n\r\nab", 400},
+                        Case{head + "X-Request-Id: too-big\r\nContent-Length: 5000000\r\n\r\n", 413},
+                        Case{head + "X-Big: " + std::string(5000, 'a') + "\r\n\r\n", 431}}) {
+    raw_socket s(ops->port());
+    s.send_raw(c.bytes);
+    EXPECT_EQ(s.read_response().first, c.status);
+  }
+  auto m = parse_metrics(admin("/metrics").body);
+  for (const char* status : {"400", "413", "431"}) {
+    std::string name =
+        series("http_requests_total", "", "unmatched", ",status=\"" + std::string(status) + "\"");
+    EXPECT_EQ(m[name] - before[name], 1) << status;
+  }
+  // The access log has a line for each; method and path when the head was read in full.
+  std::string log;
+  for (int i = 0; i < 100 && log.find("status=431") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    log = ops->stderr_text();
+  }
+  EXPECT_NE(log.find(" access method=POST path=/live/api/v1/web/users/applogin status=413 duration_ms="),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find(" request_id=too-big\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(" access method= path= status=400 duration_ms="), std::string::npos) << log;
+  EXPECT_NE(log.find(" access method= path= status=431 duration_ms="), std::string::npos) << log;
 }
 
 TEST_F(OpsAdminTest, NothingIsAddedByDefault) {
