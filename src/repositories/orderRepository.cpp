@@ -203,7 +203,7 @@ constexpr const char* kTenantListing =
 constexpr const char* kOtherPage = "SELECT a.* FROM orders a" ORDER_PAGE_JOINS;
 constexpr const char* kOtherRows = ") a" ORDER_PAGE_JOINS " ORDER BY a.orderheaderid DESC";
 constexpr const char* kOtherListing = "SELECT " ORDER_INFO_COLUMNS ", a.orderamount FROM (";
-constexpr const char* kOtherCount = "SELECT COUNT(*) FROM orders a" ORDER_PAGE_JOINS;
+constexpr const char* kOtherAny = "SELECT EXISTS (SELECT 1 FROM orders a" ORDER_PAGE_JOINS;
 
 // An order shows only in a service area that has a configuration row (of the given user, in the
 // user listing).
@@ -290,21 +290,26 @@ void common_filters(Query& f, const DeliveryQuery& q) {
   f.add_keyword(kKeyword, q.Keyword);
 }
 
-// The listings that count first: a page past the end shows the first page again, and a
-// failure of either statement is not reported (the page is then absent).
+// The listings whose page past the end shows the first page again: the page asked for is read,
+// and the first one when it is empty. A negative offset is refused by the database (the page is
+// then absent) unless nothing matches, when the first page, empty, is read. A failure is not
+// reported (the page is then absent).
 OrderInfoList counted_page(platform::db::Db& db, Query& f, const DeliveryQuery& q, bool log_error) {
-  int64_t total = 0;
-  if (auto counted = db.replica().value<int64_t>(listing(kOtherCount, f))) {
-    total = *counted;
-  }
   int64_t offset = q.offset();
-  if (!(offset < total)) {
-    offset = 0;
+  if (offset < 0) {
+    auto any = db.replica().value<bool>(listing(kOtherAny, f).add(")"));
+    if (!any || !*any) {
+      offset = 0;
+    }
   }
   Query st = newest_page(kOtherListing, kOtherPage, f, q.Pagesize, offset, kOtherRows);
+  auto rows = db.replica().list<OrderInfo>(st);
+  if (rows && rows->empty() && offset > 0) {
+    st = newest_page(kOtherListing, kOtherPage, f, q.Pagesize, 0, kOtherRows);
+    rows = db.replica().list<OrderInfo>(st);
+  }
   platform::log::console("QUERY: " + st.sql());
   platform::log::console("PARAMS: " + st.shown());
-  auto rows = db.replica().list<OrderInfo>(st);
   OrderInfoList out;
   if (rows) {
     out = std::move(*rows);
