@@ -269,9 +269,12 @@ class Connection {
     return make_error("no answer from the database within " + std::to_string(bound.count()) + " s");
   }
 
-  Error lost() {
+  // libpq's last error; the connection is closed when that error broke it.
+  Error libpq_error() {
     std::string text = trim_newline(PQerrorMessage(conn_));
-    close();
+    if (PQstatus(conn_) != CONNECTION_OK) {
+      close();
+    }
     return make_error(text.empty() ? "database connection lost" : text);
   }
 
@@ -305,13 +308,13 @@ class Connection {
         return {};
       }
       if (pending < 0) {
-        return lost();
+        return libpq_error();
       }
       if (!wait_socket(POLLIN | POLLOUT)) {
         return silent();
       }
       if (PQconsumeInput(conn_) != 1) {
-        return lost();
+        return libpq_error();
       }
     }
   }
@@ -332,7 +335,7 @@ class Connection {
   // One statement sent (`sent` is what the PQsend call returned): its last result, as PQexec gives.
   Result<PGresult*> exec(int sent) {
     if (sent != 1) {
-      return lost();
+      return libpq_error();
     }
     if (Status sent_all = flush(); !sent_all) {
       return sent_all.error();
@@ -351,7 +354,7 @@ class Connection {
       last = *r;
     }
     if (last == nullptr) {
-      return lost();
+      return libpq_error();
     }
     return last;
   }
