@@ -143,16 +143,6 @@ constexpr const char* kOrderItemsWithTotals =
     "LEFT JOIN products c ON a.productid = c.productid "
     "WHERE a.orderheaderid = ?";
 
-// Frees a long order's items and gives the memory their statements and results took back to the
-// system, instead of keeping it with this thread for good.
-void release_long(std::vector<OrderDetail>& items) {
-  bool is_long = items.size() > kItemsPerRoundTrip;
-  std::vector<OrderDetail>().swap(items);
-  if (is_long) {
-    ::malloc_trim(0);
-  }
-}
-
 // A stock movement counts whole units: the ordered quantity cut toward zero.
 int64_t whole_units(double qty) {
   double t = std::trunc(qty);
@@ -445,7 +435,12 @@ platform::Result<WrittenOrder> OrderRepository::CreateOrder(Orders order) {
     return {};
   });
   if (!stored_ok) {
-    release_long(items);
+    if (items.size() > kItemsPerRoundTrip) {
+      // A long order's statements and results grew this thread's heap; give it back instead of
+      // keeping it with the thread for good. (A stored order's answer does that after its read-back.)
+      std::vector<OrderDetail>().swap(items);
+      ::malloc_trim(0);
+    }
     return stored_ok.error();
   }
   WrittenOrder written;
@@ -453,7 +448,7 @@ platform::Result<WrittenOrder> OrderRepository::CreateOrder(Orders order) {
   for (const OrderDetail& item : items) {
     written.item_ids.push_back(item.Orderdetailid);
   }
-  release_long(items);
+  std::vector<OrderDetail>().swap(items);
   order.Items.reset();
   written.header = std::move(order);
   return written;
