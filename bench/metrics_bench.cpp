@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/metrics.hpp"
+#include "platform/ops/metrics.hpp"
 
 int main() {
   std::vector<std::pair<std::string, std::string>> routes;

@@ -8,14 +8,14 @@
 #include <memory>
 #include <thread>
 
-#include "db/connect.hpp"
-#include "facade/container.hpp"
-#include "models/stockrequest.hpp"
-#include "platform/admin.hpp"
-#include "platform/config.hpp"
-#include "platform/log.hpp"
-#include "platform/server.hpp"
-#include "routes/routes.hpp"
+#include "models/stock_request.hpp"
+#include "platform/http/server.hpp"
+#include "platform/ops/admin.hpp"
+#include "platform/ops/config.hpp"
+#include "platform/ops/log.hpp"
+#include "wiring/connect.hpp"
+#include "wiring/facade.hpp"
+#include "wiring/routes.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>

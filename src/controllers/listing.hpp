@@ -1,7 +1,7 @@
 #pragma once
 // The filters every listing reads from its query string, parsed in one place.
 #include "models/shared.hpp"
-#include "platform/http.hpp"
+#include "platform/http/http.hpp"
 
 namespace app {
 

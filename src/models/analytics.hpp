@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/record.hpp"
+#include "platform/json/record.hpp"
 
 namespace app {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/record.hpp"
+#include "platform/json/record.hpp"
 
 namespace app {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "models/shared.hpp"
-#include "platform/record.hpp"
+#include "platform/json/record.hpp"
 
 namespace app {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "models/stock.hpp"
-#include "models/tenantlocation.hpp"
-#include "platform/record.hpp"
+#include "models/tenant_location.hpp"
+#include "platform/json/record.hpp"
 
 namespace app {
 

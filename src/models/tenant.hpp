@@ -4,7 +4,7 @@
 #include <string>
 
 #include "models/user.hpp"
-#include "platform/record.hpp"
+#include "platform/json/record.hpp"
 
 namespace app {
 

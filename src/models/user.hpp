@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/record.hpp"
+#include "platform/json/record.hpp"
 
 namespace app {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/record.hpp"
+#include "platform/json/record.hpp"
 
 namespace app {
 

@@ -10,11 +10,11 @@
 #include "models/order.hpp"
 #include "models/product.hpp"
 #include "models/stock.hpp"
-#include "models/stockrequest.hpp"
+#include "models/stock_request.hpp"
 #include "models/tenant.hpp"
-#include "models/tenantlocation.hpp"
+#include "models/tenant_location.hpp"
 #include "models/user.hpp"
-#include "platform/json.hpp"
+#include "platform/json/json.hpp"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/http.hpp"
-#include "platform/numbers.hpp"
+#include "platform/http/http.hpp"
+#include "platform/json/numbers.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/router.hpp"
-#include "platform/server.hpp"
+#include "platform/http/router.hpp"
+#include "platform/http/server.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static platform::http::Router router;

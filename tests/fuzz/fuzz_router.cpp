@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/router.hpp"
+#include "platform/http/router.hpp"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "models/shared.hpp"
-#include "platform/db.hpp"
+#include "platform/db/db.hpp"
 #include "support/harness.hpp"
 
 namespace {

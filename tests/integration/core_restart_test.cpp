@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/db.hpp"
+#include "platform/db/db.hpp"
 #include "support/harness.hpp"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "platform/db.hpp"
+#include "platform/db/db.hpp"
 #include "support/harness.hpp"
 
 namespace {

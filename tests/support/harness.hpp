@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/db.hpp"
+#include "platform/db/db.hpp"
 
 namespace testing_support {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "platform/config.hpp"
+#include "platform/ops/config.hpp"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Statement text: "?" placeholders become $n, and the statement log hides passwords and PINs.
 #include <gtest/gtest.h>
 
-#include "platform/db.hpp"
+#include "platform/db/db.hpp"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/json.hpp"
-#include "platform/record.hpp"
+#include "platform/json/json.hpp"
+#include "platform/json/record.hpp"
 
 namespace {
 

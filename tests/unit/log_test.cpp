@@ -12,7 +12,7 @@
 #include <regex>
 #include <string>
 
-#include "platform/log.hpp"
+#include "platform/ops/log.hpp"
 
 extern char** environ;
 

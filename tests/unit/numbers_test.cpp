@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "platform/numbers.hpp"
+#include "platform/json/numbers.hpp"
 
 using platform::parse_int64;
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "services/password.hpp"
+#include "lib/password.hpp"
 
 namespace password = app::password;
 

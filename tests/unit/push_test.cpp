@@ -23,9 +23,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/db.hpp"
-#include "repositories/utilsRepository.hpp"
-#include "services/push.hpp"
+#include "lib/push_client.hpp"
+#include "platform/db/db.hpp"
+#include "repositories/utils_repository.hpp"
 
 namespace {
 

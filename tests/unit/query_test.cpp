@@ -3,7 +3,7 @@
 
 #include <limits>
 
-#include "platform/http.hpp"
+#include "platform/http/http.hpp"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "models/shared.hpp"
-#include "platform/record.hpp"
+#include "platform/json/record.hpp"
 
 namespace {
 

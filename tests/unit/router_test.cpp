@@ -4,7 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "platform/router.hpp"
+#include "platform/http/router.hpp"
 
 namespace {
 

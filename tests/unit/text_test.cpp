@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/text.hpp"
+#include "platform/json/text.hpp"
 
 TEST(LowerText, MapsCapitalsOfTheCommonScriptsAndKeepsEverythingElse) {
   struct Case {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "platform/timefmt.hpp"
+#include "platform/json/timefmt.hpp"
 
 namespace {
 

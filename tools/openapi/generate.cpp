@@ -6,8 +6,8 @@
 #include <sstream>
 #include <string>
 
-#include "platform/openapi.hpp"
-#include "routes/routes.hpp"
+#include "platform/ops/openapi.hpp"
+#include "wiring/routes.hpp"
 
 int main(int argc, char** argv) {
   bool check = argc == 3 && std::string(argv[1]) == "--check";

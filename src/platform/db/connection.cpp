@@ -1,0 +1,671 @@
+// Connections: one per worker thread, prepared statements, pipelines for batches, transactions,
+// and reading result rows into records.
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/db/db.hpp"
+#include "platform/db/internal.hpp"
+#include "platform/ops/metrics.hpp"
+
+namespace platform::db {
+namespace {
+
+constexpr auto kSlowStatement = std::chrono::milliseconds(200);
+// How long past its own statement bound the server may stay silent before it is taken for paused or
+// gone: time for its cancellation to arrive.
+constexpr auto kAnswerMargin = std::chrono::seconds(2);
+
+std::string trim_newline(const char* s) {
+  std::string out = s ? s : "";
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) {
+    out.pop_back();
+  }
+  return out;
+}
+
+// "ERROR: duplicate key value violates unique constraint "x" (SQLSTATE 23505)".
+Error server_error(PGresult* r, PGconn* c) {
+  const char* sev = PQresultErrorField(r, PG_DIAG_SEVERITY_NONLOCALIZED);
+  if (sev == nullptr) {
+    sev = PQresultErrorField(r, PG_DIAG_SEVERITY);
+  }
+  const char* msg = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
+  const char* code = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+  if (sev == nullptr || msg == nullptr || code == nullptr) {
+    std::string text = trim_newline(PQresultErrorMessage(r));
+    if (text.empty() && c != nullptr) {
+      text = trim_newline(PQerrorMessage(c));
+    }
+    return make_error(text.empty() ? "database connection lost" : text);
+  }
+  Error e = make_error(std::string(sev) + ": " + msg + " (SQLSTATE " + code + ")");
+  e.sqlstate = code;
+  return e;
+}
+
+thread_local std::optional<std::string> t_refusal;
+
+struct Flat {
+  std::string sql;
+  std::vector<std::optional<std::string>> values;
+  bool has_list = false;
+};
+
+Flat flatten(const Statement& st) {
+  Flat f;
+  f.sql = to_dollar(st.text, st.args);
+  for (const Arg& a : st.args) {
+    f.has_list = f.has_list || a.is_list();
+    for (const auto& v : a.values()) {
+      f.values.push_back(v);
+    }
+  }
+  return f;
+}
+
+// Values travel as C strings, so a NUL would silently cut them short; the server refuses NUL in
+// text anyway, so refuse it the same way before sending.
+Status refuse_nul(const Flat& f) {
+  for (const auto& v : f.values) {
+    if (v && v->find('\0') != std::string::npos) {
+      Error e = make_error("ERROR: invalid byte sequence for encoding \"UTF8\": 0x00 (SQLSTATE 22021)");
+      e.sqlstate = "22021";
+      return e;
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+int64_t Rows::affected() const {
+  if (!res_) {
+    return 0;
+  }
+  const char* n = PQcmdTuples(res_.get());
+  return n && *n ? std::atoll(n) : 0;
+}
+
+void Rows::scan_into(int r, const RecordInfo& info, void* out, bool stop_at_null) const {
+  int n = columns();
+  if (mapped_ != &info) {
+    fields_.resize(static_cast<size_t>(n));
+    for (int c = 0; c < n; ++c) {
+      fields_[static_cast<size_t>(c)] = info.by_column(column(c));
+    }
+    mapped_ = &info;
+  }
+  PGresult* res = res_.get();
+  for (int c = 0; c < n; ++c) {
+    if (PQgetisnull(res, r, c)) {
+      if (stop_at_null) {
+        return;
+      }
+      continue;
+    }
+    int f = fields_[static_cast<size_t>(c)];
+    if (f < 0) {
+      continue;
+    }
+    const Field& fl = info.fields[static_cast<size_t>(f)];
+    fl.ops->from_db(text(r, c), type(c), fl.in(out));
+  }
+}
+
+std::string connection_string(const Settings& s) {
+  auto quote = [](const std::string& v) {
+    std::string out = "'";
+    for (char c : v) {
+      if (c == '\'' || c == '\\') {
+        out += '\\';
+      }
+      out += c;
+    }
+    return out + "'";
+  };
+  return "host=" + quote(s.host) + " user=" + quote(s.user) + " password=" + quote(s.password) +
+         " dbname=" + quote(s.name) + " port=" + quote(s.port) + " sslmode=" + quote(s.sslmode) +
+         " connect_timeout=" + quote(std::to_string(s.connect_timeout.count())) +
+         // Keepalives notice a peer that is gone (a lost host, a cut network) within about a minute.
+         " keepalives=1 keepalives_idle=30 keepalives_interval=10 keepalives_count=3" +
+         " options='-c TimeZone=Asia/Kolkata -c statement_timeout=" +
+         std::to_string(s.statement_timeout.count()) + "'";
+}
+
+// One database session, owned by one thread.
+class Connection {
+ public:
+  explicit Connection(const Settings& s) : settings_(s) {}
+  ~Connection() { close(); }
+
+  bool in_tx = false;
+  // The first statement that failed inside the open transaction. The server has then aborted
+  // the transaction, whatever the caller did with that error.
+  std::optional<Error> tx_error;
+
+  // A usable connection, or the reason there is none. Outside a transaction a connection that
+  // is broken, was closed by the server while idle, or is past its lifetime is replaced.
+  Status ensure() {
+    if (t_refusal) {
+      return make_error(*t_refusal);
+    }
+    if (conn_ != nullptr && !in_tx) {
+      if (Clock::now() - opened_ > settings_.max_lifetime) {
+        close();
+      } else if (PQstatus(conn_) == CONNECTION_OK) {
+        // An idle connection has nothing to say. Input here is the server's goodbye (a restart,
+        // a terminated backend): its message arrives first and the end of the stream after it,
+        // so keep reading while there is input; the end of the stream marks the connection bad.
+        for (int i = 0; i < 8 && PQstatus(conn_) == CONNECTION_OK; ++i) {
+          pollfd p{PQsocket(conn_), POLLIN, 0};
+          if (::poll(&p, 1, 0) <= 0 || PQconsumeInput(conn_) == 0) {
+            break;
+          }
+        }
+      }
+      if (conn_ != nullptr && PQstatus(conn_) != CONNECTION_OK) {
+        close();
+      }
+    }
+    if (conn_ == nullptr) {
+      if (in_tx) {
+        return make_error("database connection lost during the transaction");
+      }
+      conn_ = PQconnectdb(connection_string(settings_).c_str());
+      if (PQstatus(conn_) != CONNECTION_OK) {
+        std::string text = trim_newline(PQerrorMessage(conn_));
+        close();
+        return make_error(text);
+      }
+      // Server notices ("already exists, skipping") are not the service's output.
+      PQsetNoticeProcessor(
+          conn_, [](void*, const char*) {}, nullptr);
+      // Sends and waits go through flush() and next_result(), which bound how long they wait.
+      PQsetnonblocking(conn_, 1);
+      opened_ = Clock::now();
+      metrics::db().open.fetch_add(1, std::memory_order_relaxed);
+      counted_ = true;
+    }
+    return {};
+  }
+
+  Result<Rows> run(const Statement& st) {
+    auto r = run_one(st);
+    if (!r) {
+      metrics::db().errors.fetch_add(1, std::memory_order_relaxed);
+    }
+    if (!r && in_tx && !tx_error) {
+      tx_error = r.error();
+    }
+    return r;
+  }
+
+  Result<std::vector<Rows>> run_batch(const std::vector<Statement>& sts) {
+    auto r = run_many(sts);
+    if (!r) {
+      metrics::db().errors.fetch_add(1, std::memory_order_relaxed);
+    }
+    if (!r && in_tx && !tx_error) {
+      tx_error = r.error();
+    }
+    return r;
+  }
+
+ private:
+  Result<Rows> run_one(const Statement& st) {
+    if (Status usable = ensure(); !usable) {
+      log_statement(st, {}, 0, &usable.error().message);
+      return usable.error();
+    }
+    auto start = Clock::now();
+    Flat f = flatten(st);
+    if (Status clean = refuse_nul(f); !clean) {
+      return finish(st, start, clean.error());
+    }
+    std::vector<const char*> values = pointers(f);
+    auto n = static_cast<int>(values.size());
+    Result<PGresult*> res = nullptr;
+    if (f.has_list || !settings_.prepared) {
+      res = exec(PQsendQueryParams(conn_, f.sql.c_str(), n, nullptr, values.data(), nullptr, nullptr, 0));
+    } else {
+      auto name = prepared(f.sql, n);
+      if (!name) {
+        return finish(st, start, name.error());
+      }
+      res = exec(PQsendQueryPrepared(conn_, name->c_str(), n, values.data(), nullptr, nullptr, 0));
+      // Outside a transaction the refused statement did not run, so it can be prepared anew.
+      if (res && forget_if_stale(f.sql, *res) && !in_tx) {
+        PQclear(*res);
+        name = prepared(f.sql, n);
+        if (!name) {
+          return finish(st, start, name.error());
+        }
+        res = exec(PQsendQueryPrepared(conn_, name->c_str(), n, values.data(), nullptr, nullptr, 0));
+      }
+    }
+    if (!res) {
+      return finish(st, start, res.error());
+    }
+    return finish(st, start, *res);
+  }
+
+  // ---- bounded waits: the connection is non-blocking, so every wait on the server is here ----
+
+  // The error for a server that stayed silent past the bound; the connection is given up.
+  Error silent() {
+    close();
+    auto bound =
+        std::chrono::duration_cast<std::chrono::seconds>(settings_.statement_timeout + kAnswerMargin);
+    return make_error("no answer from the database within " + std::to_string(bound.count()) + " s");
+  }
+
+  // libpq's last error; the connection is closed when that error broke it.
+  Error libpq_error() {
+    std::string text = trim_newline(PQerrorMessage(conn_));
+    if (PQstatus(conn_) != CONNECTION_OK) {
+      close();
+    }
+    return make_error(text.empty() ? "database connection lost" : text);
+  }
+
+  // Waits until the socket is ready for `events`; false when the server said nothing within the
+  // statement bound and its margin (no bound when statements have none).
+  bool wait_socket(short events) const {
+    int timeout = -1;
+    auto deadline = Clock::now() + settings_.statement_timeout + kAnswerMargin;
+    for (;;) {
+      if (settings_.statement_timeout.count() > 0) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) {
+          return false;
+        }
+        timeout = static_cast<int>(std::min<int64_t>(left, INT_MAX));
+      }
+      pollfd p{PQsocket(conn_), events, 0};
+      int n = ::poll(&p, 1, timeout);
+      if (n > 0 || (n < 0 && errno != EINTR)) {
+        return true;  // ready, or a socket error libpq reports on its next read or write
+      }
+    }
+  }
+
+  // Sends everything queued. The server's answers are read meanwhile, so neither side waits for
+  // the other to read.
+  Status flush() {
+    for (;;) {
+      int pending = PQflush(conn_);
+      if (pending == 0) {
+        return {};
+      }
+      if (pending < 0) {
+        return libpq_error();
+      }
+      if (!wait_socket(POLLIN | POLLOUT)) {
+        return silent();
+      }
+      if (PQconsumeInput(conn_) != 1) {
+        return libpq_error();
+      }
+    }
+  }
+
+  // The next result of what was sent; nullptr at the end of one statement's results.
+  Result<PGresult*> next_result() {
+    while (PQisBusy(conn_) == 1) {
+      if (!wait_socket(POLLIN)) {
+        return silent();
+      }
+      if (PQconsumeInput(conn_) != 1) {
+        break;  // the result below carries the error
+      }
+    }
+    return PQgetResult(conn_);
+  }
+
+  // One statement sent (`sent` is what the PQsend call returned): its last result, as PQexec gives.
+  Result<PGresult*> exec(int sent) {
+    if (sent != 1) {
+      return libpq_error();
+    }
+    if (Status sent_all = flush(); !sent_all) {
+      return sent_all.error();
+    }
+    PGresult* last = nullptr;
+    for (;;) {
+      auto r = next_result();
+      if (!r) {
+        PQclear(last);
+        return r.error();
+      }
+      if (*r == nullptr) {
+        break;
+      }
+      PQclear(last);
+      last = *r;
+    }
+    if (last == nullptr) {
+      return libpq_error();
+    }
+    return last;
+  }
+
+  Result<std::vector<Rows>> run_many(const std::vector<Statement>& sts) {
+    if (sts.size() == 1) {
+      auto one = run(sts.front());
+      if (!one) {
+        return one.error();
+      }
+      return std::vector<Rows>{std::move(*one)};
+    }
+    if (Status usable = ensure(); !usable) {
+      return usable.error();
+    }
+    auto start = Clock::now();
+    std::vector<Flat> flats;
+    std::vector<std::string> names;
+    for (const auto& st : sts) {
+      flats.push_back(flatten(st));
+      if (Status clean = refuse_nul(flats.back()); !clean) {
+        return finish(st, start, clean.error()).error();
+      }
+      if (!flats.back().has_list && settings_.prepared) {
+        auto name = prepared(flats.back().sql, static_cast<int>(flats.back().values.size()));
+        if (!name) {
+          return finish(st, start, name.error()).error();
+        }
+        names.push_back(*name);
+      } else {
+        names.emplace_back();
+      }
+    }
+    if (PQenterPipelineMode(conn_) != 1) {
+      return make_error(trim_newline(PQerrorMessage(conn_)));
+    }
+    for (size_t i = 0; i < sts.size(); ++i) {
+      std::vector<const char*> values = pointers(flats[i]);
+      int ok = names[i].empty()
+                   ? PQsendQueryParams(conn_, flats[i].sql.c_str(), static_cast<int>(values.size()), nullptr,
+                                       values.data(), nullptr, nullptr, 0)
+                   : PQsendQueryPrepared(conn_, names[i].c_str(), static_cast<int>(values.size()),
+                                         values.data(), nullptr, nullptr, 0);
+      if (ok != 1) {
+        break;
+      }
+    }
+    PQpipelineSync(conn_);
+    std::vector<Rows> out;
+    std::optional<Error> failure;
+    Status sent = flush();
+    if (!sent) {
+      failure = sent.error();
+    }
+    size_t index = 0;
+    while (sent) {
+      auto next = next_result();
+      if (!next) {
+        // The server went silent: the connection is closed, so this is the last error.
+        failure = next.error();
+        break;
+      }
+      PGresult* r = *next;
+      if (r == nullptr) {
+        if (PQstatus(conn_) != CONNECTION_OK) {
+          break;
+        }
+        continue;  // end of one statement's results
+      }
+      ExecStatusType s = PQresultStatus(r);
+      if (s == PGRES_PIPELINE_SYNC) {
+        PQclear(r);
+        break;
+      }
+      if (index < sts.size()) {
+        if (s == PGRES_TUPLES_OK || s == PGRES_COMMAND_OK) {
+          out.emplace_back(r);
+        } else {
+          forget_if_stale(flats[index].sql, r);
+          if (!failure && s != PGRES_PIPELINE_ABORTED) {
+            failure = server_error(r, conn_);
+            log_statement(sts[index], Clock::now() - start, 0, &failure->message);
+          }
+          PQclear(r);
+        }
+        ++index;
+      } else {
+        PQclear(r);
+      }
+    }
+    if (conn_ != nullptr) {
+      PQexitPipelineMode(conn_);
+    }
+    if (conn_ != nullptr && PQstatus(conn_) != CONNECTION_OK) {
+      close();
+      if (!failure) {
+        failure = make_error("database connection lost");
+      }
+    }
+    if (failure) {
+      return *failure;
+    }
+    if (out.size() != sts.size()) {
+      return make_error("database connection lost");
+    }
+    return out;
+  }
+
+  static std::vector<const char*> pointers(const Flat& f) {
+    std::vector<const char*> v;
+    v.reserve(f.values.size());
+    for (const auto& x : f.values) {
+      v.push_back(x ? x->c_str() : nullptr);
+    }
+    return v;
+  }
+
+  Result<std::string> prepared(const std::string& sql, int nparams) {
+    auto it = prepared_.find(sql);
+    if (it != prepared_.end()) {
+      return it->second;
+    }
+    std::string name = "s" + std::to_string(++statements_);
+    auto done = exec(PQsendPrepare(conn_, name.c_str(), sql.c_str(), nparams, nullptr));
+    if (!done) {
+      return done.error();
+    }
+    PGresult* r = *done;
+    if (PQresultStatus(r) != PGRES_COMMAND_OK) {
+      Error e = server_error(r, conn_);
+      PQclear(r);
+      if (PQstatus(conn_) != CONNECTION_OK) {
+        close();
+      }
+      return e;
+    }
+    PQclear(r);
+    prepared_.emplace(sql, name);
+    return name;
+  }
+
+  Result<Rows> finish(const Statement& st, Clock::time_point start, const Error& e) {
+    log_statement(st, Clock::now() - start, 0, &e.message);
+    return e;
+  }
+
+  Result<Rows> finish(const Statement& st, Clock::time_point start, PGresult* res) {
+    auto elapsed = Clock::now() - start;
+    ExecStatusType s = PQresultStatus(res);
+    if (s != PGRES_TUPLES_OK && s != PGRES_COMMAND_OK) {
+      Error e = server_error(res, conn_);
+      PQclear(res);
+      if (PQstatus(conn_) != CONNECTION_OK) {
+        close();
+      }
+      log_statement(st, elapsed, 0, &e.message);
+      return e;
+    }
+    Rows rows(res);
+    if (elapsed > kSlowStatement) {
+      log_statement(st, elapsed, s == PGRES_TUPLES_OK ? rows.size() : rows.affected(), nullptr);
+    }
+    return rows;
+  }
+
+  void close() {
+    if (conn_ != nullptr) {
+      if (counted_) {
+        metrics::db().open.fetch_sub(1, std::memory_order_relaxed);
+        counted_ = false;
+      }
+      PQfinish(conn_);
+      conn_ = nullptr;
+    }
+    prepared_.clear();
+    statements_ = 0;
+  }
+
+  // When a table behind a prepared statement changes shape (another system added a column to a
+  // "SELECT *" table), the server refuses that statement from then on. Forget it so that it is
+  // prepared again; true when that happened.
+  bool forget_if_stale(const std::string& sql, PGresult* res) {
+    const char* code = PQresultErrorField(res, PG_DIAG_SQLSTATE);
+    if (code == nullptr || std::string_view(code) != "0A000") {
+      return false;
+    }
+    return prepared_.erase(sql) > 0;
+  }
+
+  const Settings& settings_;
+  PGconn* conn_ = nullptr;
+  Clock::time_point opened_{};
+  bool counted_ = false;  // counted in the open connections
+  std::unordered_map<std::string, std::string> prepared_;
+  uint64_t statements_ =
+      0;  // names are never reused: a forgotten statement stays until the connection closes
+};
+
+Result<std::vector<Rows>> Executor::batch(std::vector<Statement> statements) {
+  return run_batch(statements);
+}
+
+// ---- handle and transactions ----
+
+namespace {
+thread_local std::unordered_map<const void*, std::unique_ptr<Connection>> t_connections;
+}
+
+Connection& thread_connection(const void* owner, const Settings& s) {
+  auto& slot = t_connections[owner];
+  if (!slot) {
+    slot = std::make_unique<Connection>(s);
+  }
+  return *slot;
+}
+
+void drop_thread_connection(const void* owner) {
+  t_connections.erase(owner);
+}
+
+Status open(Connection& c) {
+  return c.ensure();
+}
+
+Result<Rows> run_on(Connection& c, const Statement& st) {
+  return c.run(st);
+}
+
+bool in_transaction(const Connection& c) {
+  return c.in_tx;
+}
+
+void refuse_statements_on_this_thread(std::string reason) {
+  t_refusal = std::move(reason);
+}
+
+Db::~Db() {
+  drop_thread_connection(this);
+}
+
+void Db::release_thread_connection() {
+  drop_thread_connection(this);
+}
+
+Connection& Db::connection() {
+  return thread_connection(this, settings_);
+}
+
+Status Db::ping() {
+  Connection probe(settings_);
+  return probe.ensure();
+}
+
+Result<Rows> Db::run(const Statement& st) {
+  return connection().run(st);
+}
+
+Result<std::vector<Rows>> Db::run_batch(const std::vector<Statement>& st) {
+  return connection().run_batch(st);
+}
+
+Status Db::transaction(const std::function<Status(Tx&)>& fn) {
+  Connection& c = connection();
+  if (c.in_tx) {
+    // Already inside a transaction on this thread: join it.
+    Tx tx(c);
+    return fn(tx);
+  }
+  if (auto begin = c.run(Statement{"BEGIN", {}, std::source_location::current(), {}}); !begin) {
+    return begin.error();
+  }
+  c.in_tx = true;
+  c.tx_error.reset();
+  Tx tx(c);
+  // Both ends run while `in_tx` is still set, so they can only reach the transaction's own
+  // connection: a COMMIT on a fresh connection would report success for lost work.
+  auto rollback = [&] {
+    (void)c.run(Statement{"ROLLBACK", {}, std::source_location::current(), {}});
+    c.in_tx = false;
+  };
+  Status result;
+  try {
+    result = fn(tx);
+  } catch (...) {
+    rollback();
+    throw;
+  }
+  if (!result) {
+    rollback();
+    return result;
+  }
+  if (c.tx_error) {
+    // A failure the callback let pass: COMMIT would quietly roll back and report success.
+    Error first = *c.tx_error;
+    rollback();
+    return first;
+  }
+  auto commit = c.run(Statement{"COMMIT", {}, std::source_location::current(), {}});
+  c.in_tx = false;
+  if (!commit) {
+    return commit.error();
+  }
+  return {};
+}
+
+Result<Rows> Tx::run(const Statement& st) {
+  return conn_.run(st);
+}
+
+Result<std::vector<Rows>> Tx::run_batch(const std::vector<Statement>& st) {
+  return conn_.run_batch(st);
+}
+
+}  // namespace platform::db

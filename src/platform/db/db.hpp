@@ -1,0 +1,564 @@
+#pragma once
+// PostgreSQL access for repositories: "?" placeholders with bound values, rows read into
+// described records by column name, and the write helpers every domain shares.
+//
+// Statements run on the calling thread's own connection (handlers run on the worker pool, one
+// connection per worker), are prepared once per connection and reused. A broken connection is
+// dropped and replaced on the next call; its error reaches the caller as a value.
+#include <libpq-fe.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <source_location>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "platform/error.hpp"
+#include "platform/json/record.hpp"
+
+namespace platform::db {
+
+// A bound value: text (or SQL NULL) sent untyped, so the server infers its type. A list binds
+// "IN ?" as "IN ($k,$k+1,...)".
+class Arg {
+ public:
+  Arg(std::nullptr_t) : values_{std::nullopt} {}
+  Arg(const char* s) : values_{std::string(s)} {}
+  Arg(std::string_view s) : values_{std::string(s)} {}
+  Arg(const std::string& s) : values_{s} {}
+  template <class T>
+  requires(!std::is_convertible_v<T, std::string_view> && !std::is_same_v<T, std::nullptr_t> &&
+           requires { Traits<T>::is_column; } && Traits<T>::is_column) Arg(const T& v)
+      : values_{Traits<T>::to_param(v)} {}
+  template <class T>
+  Arg(const std::vector<T>& list) : list_(true) {
+    for (const auto& v : list) {
+      values_.push_back(Arg(v).values_.front());
+    }
+  }
+
+  bool is_list() const { return list_; }
+  const std::vector<std::optional<std::string>>& values() const { return values_; }
+
+ private:
+  std::vector<std::optional<std::string>> values_;
+  bool list_ = false;
+};
+
+// Statement text with the place it was written, for the statement log.
+struct Sql {
+  Sql(const char* t, std::source_location w = std::source_location::current()) : text(t), where(w) {}
+  Sql(std::string_view t, std::source_location w = std::source_location::current()) : text(t), where(w) {}
+  Sql(const std::string& t, std::source_location w = std::source_location::current()) : text(t), where(w) {}
+  std::string_view text;
+  std::source_location where;
+};
+
+// A statement ready to run: "?" text, its arguments, and which values the log must mask.
+struct Statement {
+  std::string text;
+  std::vector<Arg> args;
+  std::source_location where;
+  std::vector<bool> secret;  // per placeholder; filled from column names when known
+};
+
+// A statement assembled from fixed fragments where filters are optional:
+//   Query q("SELECT ... WHERE 1=1");
+//   if (tenantid != 0) q.add(" AND a.tenantid = ?", tenantid);
+//   auto rows = db.list<Orders>(q);
+class Query {
+ public:
+  explicit Query(std::string_view head = {}, std::source_location w = std::source_location::current())
+      : sql_(head), where_(w) {}
+
+  // Appends a fixed fragment and the values of its "?" placeholders.
+  template <class... A>
+  Query& add(std::string_view fragment, const A&... values) {
+    sql_ += fragment;
+    (args_.emplace_back(values), ...);
+    return *this;
+  }
+
+  // Appends a fragment whose every "?" takes the same value (a keyword matched in several columns).
+  template <class A>
+  Query& add_each(std::string_view fragment, const A& value) {
+    sql_ += fragment;
+    for (char c : fragment) {
+      if (c == '?') {
+        args_.emplace_back(value);
+      }
+    }
+    return *this;
+  }
+
+  // Optional filters of a listing: each appends its fragment only when its value is given.
+  // A condition with one "?" when the text is not empty.
+  Query& add_if(std::string_view fragment, const std::string& value) {
+    return value.empty() ? *this : add(fragment, value);
+  }
+  // A condition with one "?" when the id is not zero.
+  Query& add_if(std::string_view fragment, int64_t id) { return id == 0 ? *this : add(fragment, id); }
+  // A condition with two "?" (from, to) when both ends are given.
+  Query& add_range(std::string_view fragment, const std::string& from, const std::string& to) {
+    return from.empty() || to.empty() ? *this : add(fragment, from, to);
+  }
+  // A condition whose every "?" takes "%keyword%", when a keyword is given.
+  Query& add_keyword(std::string_view fragment, const std::string& keyword) {
+    return keyword.empty() ? *this : add_each(fragment, "%" + keyword + "%");
+  }
+  // " LIMIT ? OFFSET ?".
+  Query& add_page(int64_t limit, int64_t offset) { return add(" LIMIT ? OFFSET ?", limit, offset); }
+
+  // Appends another query's text and values (shared conditions under several heads).
+  Query& add(const Query& other) {
+    sql_ += other.sql_;
+    args_.insert(args_.end(), other.args_.begin(), other.args_.end());
+    return *this;
+  }
+
+  const std::string& sql() const { return sql_; }
+  // The bound values as "[v1 v2 ...]" (texts unquoted, NULL as <nil>), for diagnostics.
+  std::string shown() const;
+
+  operator Statement() const { return Statement{sql_, args_, where_, {}}; }
+
+ private:
+  std::string sql_;
+  std::vector<Arg> args_;
+  std::source_location where_;
+};
+
+// One result set. Owns the PGresult.
+class Rows {
+ public:
+  Rows() = default;
+  explicit Rows(PGresult* r) : res_(r, &PQclear) {}
+
+  int size() const { return res_ ? PQntuples(res_.get()) : 0; }
+  int columns() const { return res_ ? PQnfields(res_.get()) : 0; }
+  std::string_view column(int c) const { return PQfname(res_.get(), c); }
+  unsigned type(int c) const { return PQftype(res_.get(), c); }
+  bool is_null(int r, int c) const { return PQgetisnull(res_.get(), r, c) != 0; }
+  std::string_view text(int r, int c) const {
+    return std::string_view(PQgetvalue(res_.get(), r, c), static_cast<size_t>(PQgetlength(res_.get(), r, c)));
+  }
+  int64_t affected() const;
+
+  // Reads row `r` into a record: columns matched by name, NULL columns skipped, a later
+  // non-NULL column of the same name overwriting an earlier one. The columns are matched to the
+  // record's fields once per result (on the first row read into that kind of record); every
+  // further row reuses the match.
+  template <Described T>
+  void scan(int r, T& out) const {
+    scan_into(r, T::record_info(), &out, false);
+  }
+  // As scan(), but stops at the first NULL column, leaving later columns unread.
+  template <Described T>
+  void scan_until_null(int r, T& out) const {
+    scan_into(r, T::record_info(), &out, true);
+  }
+
+ private:
+  void scan_into(int r, const RecordInfo& info, void* out, bool stop_at_null) const;
+  std::shared_ptr<PGresult> res_;
+  // Field index per column (-1: no field) for the record last read; a result is read by one
+  // thread at a time.
+  mutable const RecordInfo* mapped_ = nullptr;
+  mutable std::vector<int> fields_;
+};
+
+// Column values for inserts and updates, in order.
+using Columns = std::vector<std::pair<std::string, Arg>>;
+
+// Statements and their helpers, shared by the handle and its transactions.
+class Executor {
+ public:
+  virtual ~Executor() = default;
+
+  // The rows of a statement.
+  template <class... A>
+  Result<Rows> query(Sql sql, const A&... args) {
+    return run(make(sql, args...));
+  }
+
+  // Rows affected.
+  template <class... A>
+  Result<int64_t> exec(Sql sql, const A&... args) {
+    return exec(make(sql, args...));
+  }
+  Result<int64_t> exec(const Statement& st) {
+    auto rows = run(st);
+    if (!rows) {
+      return rows.error();
+    }
+    return rows->affected();
+  }
+
+  // Raw read: the list stays absent (JSON null) when no row comes back.
+  template <Described T, class... A>
+  Result<std::optional<std::vector<T>>> raw(Sql sql, const A&... args) {
+    return raw<T>(make(sql, args...));
+  }
+  template <Described T>
+  Result<std::optional<std::vector<T>>> raw(const Statement& st) {
+    auto rows = run(st);
+    if (!rows) {
+      return rows.error();
+    }
+    std::optional<std::vector<T>> out;
+    if (rows->size() > 0) {
+      out = read_all<T>(*rows);
+    }
+    return out;
+  }
+
+  // List read: always a list, empty (JSON []) when no row comes back.
+  template <Described T, class... A>
+  Result<std::vector<T>> list(Sql sql, const A&... args) {
+    return list<T>(make(sql, args...));
+  }
+  template <Described T>
+  Result<std::vector<T>> list(const Statement& st) {
+    auto rows = run(st);
+    if (!rows) {
+      return rows.error();
+    }
+    return read_all<T>(*rows);
+  }
+
+  // One record from the first row; a zero record when there is none.
+  template <Described T, class... A>
+  Result<T> one(Sql sql, const A&... args) {
+    return one<T>(make(sql, args...));
+  }
+  template <Described T>
+  Result<T> one(const Statement& st) {
+    auto rows = run(st);
+    if (!rows) {
+      return rows.error();
+    }
+    T out{};
+    if (rows->size() > 0) {
+      rows->scan(0, out);
+    }
+    return out;
+  }
+
+  // One record from the first row; "record not found" when there is none.
+  template <Described T, class... A>
+  Result<T> first(Sql sql, const A&... args) {
+    return first<T>(make(sql, args...));
+  }
+  template <Described T>
+  Result<T> first(const Statement& st) {
+    auto rows = run(st);
+    if (!rows) {
+      return rows.error();
+    }
+    if (rows->size() == 0) {
+      log_not_found(st);
+      return record_not_found();
+    }
+    T out{};
+    rows->scan(0, out);
+    return out;
+  }
+
+  // A plain value (number, text) from the first column of the last row; zero when no row.
+  template <class V, class... A>
+  Result<V> value(Sql sql, const A&... args) {
+    return value<V>(make(sql, args...));
+  }
+  template <class V>
+  Result<V> value(const Statement& st) {
+    auto rows = run(st);
+    if (!rows) {
+      return rows.error();
+    }
+    V out{};
+    int n = rows->size();
+    if (n > 0 && rows->columns() > 0 && !rows->is_null(n - 1, 0)) {
+      Traits<V>::from_db(rows->text(n - 1, 0), rows->type(0), out);
+    }
+    return out;
+  }
+
+  // Inserts a record into its table: every column field except a zero key (and zero
+  // `dbdefault` fields). Returns the key the row received and stores it in the record.
+  // An explicit key moves the table's sequence past it, so later inserts do not collide.
+  template <Described T>
+  Result<int64_t> insert(T& rec, std::source_location w = std::source_location::current()) {
+    return insert_record(T::record_info(), &rec, w);
+  }
+
+  // The statement insert() runs for a record (INSERT ... RETURNING its key), to be sent with
+  // others through batch(); scan its result row into the record to receive the key. Unlike
+  // insert(), an explicit key does not move the table's sequence: the caller adds that step.
+  template <Described T>
+  static Statement insert_statement(const T& rec, std::source_location w = std::source_location::current()) {
+    return insert_statement(T::record_info(), &rec, w);
+  }
+  static Statement insert_statement(const RecordInfo& info, const void* rec, std::source_location w);
+
+  // The statement that moves a record table's key sequence past its largest key, for a batch
+  // that inserted rows with explicit keys above zero (insert() does this by itself).
+  template <Described T>
+  static Statement sequence_past_keys(std::source_location w = std::source_location::current()) {
+    return sequence_past_keys(T::record_info(), w);
+  }
+  static Statement sequence_past_keys(const RecordInfo& info, std::source_location w);
+
+  // Inserts column values into a table; returns rows affected.
+  Result<int64_t> insert(std::string_view table, const Columns& cols,
+                         std::source_location w = std::source_location::current());
+
+  // UPDATE table SET <every non-zero column field except the key> WHERE <where>. Runs nothing
+  // and returns 0 when no field is set.
+  template <Described T, class... A>
+  Result<int64_t> update_nonzero(const T& rec, Sql where, const A&... args) {
+    return update_record(T::record_info(), &rec, where, {Arg(args)...});
+  }
+
+  // UPDATE table SET <cols> WHERE <where>.
+  template <class... A>
+  Result<int64_t> update(std::string_view table, const Columns& cols, Sql where, const A&... args) {
+    return update_columns(table, cols, where, {Arg(args)...});
+  }
+
+  // UPDATE table SET column = <expression> WHERE <where>. The expression is a fixed fragment of
+  // the caller's (for example "orderseqno + 1"); values still go through "?".
+  template <class... A>
+  Result<int64_t> update_expr(std::string_view table, std::string_view column, std::string_view expression,
+                              Sql where, const A&... args) {
+    std::string sql = "UPDATE " + std::string(table) + " SET " + std::string(column) + " = " +
+                      std::string(expression) + " WHERE " + std::string(where.text);
+    return exec(Sql(sql, where.where), args...);
+  }
+
+  // DELETE FROM table WHERE <where>; rows deleted.
+  template <class... A>
+  Result<int64_t> remove(std::string_view table, Sql where, const A&... args) {
+    std::string sql = "DELETE FROM " + std::string(table) + " WHERE " + std::string(where.text);
+    return exec(Sql(sql, where.where), args...);
+  }
+
+  // SELECT COUNT(*) FROM table WHERE <where>.
+  template <class... A>
+  Result<int64_t> count(std::string_view table, Sql where, const A&... args) {
+    std::string sql = "SELECT COUNT(*) FROM " + std::string(table) + " WHERE " + std::string(where.text);
+    return value<int64_t>(Sql(sql, where.where), args...);
+  }
+
+  // INSERT ... ON CONFLICT (<conflict>) DO UPDATE SET <update columns> = EXCLUDED.<column>.
+  template <Described T>
+  Result<int64_t> upsert(T& rec, std::string_view conflict, const std::vector<std::string>& update_columns,
+                         std::source_location w = std::source_location::current()) {
+    return upsert_record(T::record_info(), &rec, conflict, update_columns, w);
+  }
+
+  // Runs several statements in one round trip (pipeline); stops at the first failure.
+  Result<std::vector<Rows>> batch(std::vector<Statement> statements);
+
+  template <class... A>
+  static Statement make(Sql sql, const A&... args) {
+    return Statement{std::string(sql.text), {Arg(args)...}, sql.where, {}};
+  }
+
+  virtual Result<Rows> run(const Statement& st) = 0;
+
+ protected:
+  virtual Result<std::vector<Rows>> run_batch(const std::vector<Statement>& st) = 0;
+  void log_not_found(const Statement& st);
+
+ private:
+  template <Described T>
+  static std::vector<T> read_all(const Rows& rows) {
+    std::vector<T> out(static_cast<size_t>(rows.size()));
+    for (int r = 0; r < rows.size(); ++r) {
+      rows.scan(r, out[static_cast<size_t>(r)]);
+    }
+    return out;
+  }
+  Result<int64_t> insert_record(const RecordInfo& info, void* rec, std::source_location w);
+  Result<int64_t> update_record(const RecordInfo& info, const void* rec, Sql where, std::vector<Arg> args);
+  Result<int64_t> update_columns(std::string_view table, const Columns& cols, Sql where,
+                                 std::vector<Arg> args);
+  Result<int64_t> upsert_record(const RecordInfo& info, void* rec, std::string_view conflict,
+                                const std::vector<std::string>& update_columns, std::source_location w);
+};
+
+struct Settings {
+  std::string host, user, password, name, port, sslmode;
+  std::chrono::seconds max_lifetime{300};
+  std::chrono::seconds connect_timeout{5};
+  // Set for each session; a statement running longer is cancelled by the server. Zero: no bound.
+  std::chrono::milliseconds statement_timeout{60000};
+  // False: every statement is sent unnamed (parsed on each run), as a pooler in transaction mode
+  // needs, since a later transaction may run on another server session.
+  bool prepared = true;
+};
+
+class Connection;
+
+// An open transaction. Everything the calling thread runs through the handle while it is open
+// runs inside it.
+class Tx : public Executor {
+ public:
+  explicit Tx(Connection& c) : conn_(c) {}
+  Result<Rows> run(const Statement& st) override;
+
+  // Reads a query's rows in chunks of up to `rows` records through a cursor of this transaction,
+  // in the order the query returns them: `fn` receives each chunk (the same list, refilled with
+  // fresh records) and may stop the reading with an error, which is returned (the cursor is closed
+  // then too). Only one chunk's result and records exist at a time, however many rows the query
+  // has. One such reading at a time per transaction.
+  template <Described T>
+  Status chunks(const Statement& st, int rows, const std::function<Status(std::vector<T>&)>& fn) {
+    if (auto opened = run(cursor_open(st)); !opened) {
+      return opened.error();
+    }
+    Statement fetch = cursor_fetch(rows, st.where);
+    std::vector<T> chunk;
+    for (;;) {
+      auto got = run(fetch);
+      if (!got) {
+        return got.error();
+      }
+      int n = got->size();
+      chunk.assign(static_cast<size_t>(n), T{});
+      for (int r = 0; r < n; ++r) {
+        got->scan(r, chunk[static_cast<size_t>(r)]);
+      }
+      got = Rows();
+      if (n > 0) {
+        if (Status st_fn = fn(chunk); !st_fn) {
+          (void)run(cursor_close(st.where));
+          return st_fn;
+        }
+      }
+      if (n < rows) {
+        break;
+      }
+    }
+    if (auto closed = run(cursor_close(st.where)); !closed) {
+      return closed.error();
+    }
+    return {};
+  }
+
+ protected:
+  Result<std::vector<Rows>> run_batch(const std::vector<Statement>& st) override;
+
+ private:
+  static Statement cursor_open(const Statement& st);
+  static Statement cursor_fetch(int rows, std::source_location w);
+  static Statement cursor_close(std::source_location w);
+  Connection& conn_;
+};
+
+// Where the read replica is, and how far behind the primary it may fall before the reads it
+// serves go back to the primary.
+struct ReplicaSettings {
+  std::string host, port;
+  std::chrono::seconds max_lag{30};
+  // How long one check of the replica's state (reachable, lag) is trusted.
+  std::chrono::milliseconds check_every{1000};
+};
+
+class Db;
+
+// Reads that may be served by the read replica: listings, history and analytics, never a read
+// that must see a write just made. Only reads are offered here, so nothing can write through it.
+// Without a replica, while it is unreachable or lags past its bound, and inside a transaction
+// open on the calling thread, they run on the primary. Each thread reads on a replica connection
+// of its own; the replica's state is checked at most once per interval by whichever thread comes
+// first, and every other read only loads the cached answer.
+class Reads : private Executor {
+ public:
+  explicit Reads(Db& primary);
+  ~Reads() override;
+
+  using Executor::count;
+  using Executor::first;
+  using Executor::list;
+  using Executor::one;
+  using Executor::raw;
+  using Executor::value;
+
+  // Sends these reads to a replica from now on; called once, before serving.
+  void use(const Settings& primary, ReplicaSettings replica);
+  // True while these reads go to the replica, as of the last check (which this may run).
+  bool on_replica();
+
+ private:
+  Result<Rows> run(const Statement& st) override;
+  Result<std::vector<Rows>> run_batch(const std::vector<Statement>& st) override;
+
+  struct Replica;
+  std::unique_ptr<Replica> replica_;
+  Db& primary_;
+};
+
+// The process-wide database handle.
+class Db : public Executor {
+ public:
+  explicit Db(Settings s) : settings_(std::move(s)) {}
+  ~Db() override;
+
+  // Opens a connection to prove the settings work and closes it again, so that a thread that only
+  // checks holds none; the error text otherwise.
+  Status ping();
+  // One round trip ("SELECT 1") on a connection of its own, given up after `deadline` whatever
+  // the database does (a paused server included); for the readiness probe.
+  Status check(std::chrono::milliseconds deadline) const;
+  // Closes the calling thread's connection, for a thread that is done with the database (start-up
+  // work on the main thread), so that only the workers hold connections while serving.
+  void release_thread_connection();
+
+  // BEGIN; fn; COMMIT. The first error (or an exception) rolls everything back.
+  Status transaction(const std::function<Status(Tx&)>& fn);
+
+  Result<Rows> run(const Statement& st) override;
+
+  // Reads that may go to the read replica: `db.replica().list<T>(q)`.
+  Reads& replica() { return reads_; }
+  // Sends those reads to a replica; called once at start-up, before serving.
+  void read_from(ReplicaSettings r) { reads_.use(settings_, std::move(r)); }
+
+ protected:
+  Result<std::vector<Rows>> run_batch(const std::vector<Statement>& st) override;
+
+ private:
+  friend class Reads;
+  Connection& connection();
+  Settings settings_;
+  Reads reads_{*this};
+};
+
+// Creates the record's table when it is missing and adds the columns it lacks. Never drops or
+// changes a column and never touches a row.
+Status migrate(Executor& db, const RecordInfo& info);
+template <Described T>
+Status migrate(Executor& db) {
+  return migrate(db, T::record_info());
+}
+
+// Builds the libpq key/value connection string; every value is quoted.
+std::string connection_string(const Settings& s);
+
+// From now on every statement the calling thread runs fails at once with `reason`, without
+// reaching the server (for a thread that must not wait for the database).
+void refuse_statements_on_this_thread(std::string reason);
+
+// "$n" text of a "?" statement, lists expanded; false when the text has no "?" outside quotes
+// that needs one. Exposed for tests.
+std::string to_dollar(std::string_view text, const std::vector<Arg>& args);
+
+// The statement with its values filled in and passwords and PINs masked, for the log.
+std::string describe(const Statement& st);
+
+}  // namespace platform::db

@@ -1,0 +1,132 @@
+// Reads that may be served by the read replica, and the replica's cached state.
+#include <atomic>
+#include <cstdlib>
+#include <string>
+
+#include "platform/db/db.hpp"
+#include "platform/db/internal.hpp"
+#include "platform/ops/log.hpp"
+
+namespace platform::db {
+namespace {
+
+// Seconds the replica is behind: zero while it has replayed all it received (a quiet primary
+// sends nothing, so the time since the last replayed commit says nothing then), else the age of
+// that commit. A server that is not in recovery is never behind.
+constexpr const char* kLagSql =
+    "SELECT CASE WHEN NOT pg_is_in_recovery() THEN 0"
+    " WHEN pg_last_wal_receive_lsn() = pg_last_wal_replay_lsn() THEN 0"
+    " ELSE COALESCE(EXTRACT(EPOCH FROM now() - pg_last_xact_replay_timestamp()), 0) END";
+
+// A failure of the replica rather than of the statement (connection lost or refused, server
+// shutting down or starting): the primary can answer, and the replica is out until checked again.
+bool replica_failed(const Error& e) {
+  return e.sqlstate.empty() || e.sqlstate.starts_with("08") || e.sqlstate.starts_with("57P");
+}
+
+// A standby cancelled the read because replaying a change needed its rows: the primary answers it.
+bool recovery_conflict(const Error& e) {
+  return e.sqlstate == "40001";
+}
+
+}  // namespace
+
+struct Reads::Replica {
+  Settings settings;
+  ReplicaSettings where;
+  std::atomic<bool> up{false};
+  std::atomic<Clock::rep> next_check{0};
+
+  Connection& connection() { return thread_connection(this, settings); }
+
+  std::string name() const { return where.host + ":" + where.port; }
+
+  // Runs the check when it is due and no other thread took it; never waits for another thread.
+  bool usable() {
+    Clock::rep now = Clock::now().time_since_epoch().count();
+    Clock::rep due = next_check.load(std::memory_order_relaxed);
+    if (now >= due && next_check.compare_exchange_strong(due, now + interval(), std::memory_order_relaxed)) {
+      Status st = check();
+      set(static_cast<bool>(st), st ? std::string() : st.error().message);
+    }
+    return up.load(std::memory_order_relaxed);
+  }
+
+  // Takes the replica out until the next check, which comes one interval from now.
+  void fail(const Error& e) {
+    next_check.store(Clock::now().time_since_epoch().count() + interval(), std::memory_order_relaxed);
+    set(false, e.message);
+  }
+
+ private:
+  Clock::rep interval() const {
+    return std::chrono::duration_cast<Clock::duration>(where.check_every).count();
+  }
+
+  Status check() {
+    Connection& c = connection();
+    if (Status st = open(c); !st) {
+      return st;
+    }
+    auto rows = run_on(c, Statement{kLagSql, {}, std::source_location::current(), {}});
+    if (!rows) {
+      return rows.error();
+    }
+    double lag = rows->size() > 0 ? std::strtod(std::string(rows->text(0, 0)).c_str(), nullptr) : 0;
+    if (lag > static_cast<double>(where.max_lag.count())) {
+      return make_error("replay is " + std::to_string(static_cast<int64_t>(lag)) + " s behind (bound " +
+                        std::to_string(where.max_lag.count()) + " s)");
+    }
+    return {};
+  }
+
+  void set(bool ok, const std::string& why) {
+    if (up.exchange(ok, std::memory_order_relaxed) == ok) {
+      return;
+    }
+    log::console(ok ? "read replica " + name() + " in use"
+                    : "read replica " + name() + " left out, reads go to the primary: " + why);
+  }
+};
+
+Reads::Reads(Db& primary) : primary_(primary) {}
+
+Reads::~Reads() {
+  if (replica_) {
+    drop_thread_connection(replica_.get());
+  }
+}
+
+void Reads::use(const Settings& primary, ReplicaSettings replica) {
+  replica_ = std::make_unique<Replica>();
+  replica_->settings = primary;
+  replica_->settings.host = replica.host;
+  replica_->settings.port = replica.port;
+  replica_->where = std::move(replica);
+}
+
+bool Reads::on_replica() {
+  return replica_ && replica_->usable();
+}
+
+Result<Rows> Reads::run(const Statement& st) {
+  if (!replica_ || in_transaction(primary_.connection()) || !replica_->usable()) {
+    return primary_.run(st);
+  }
+  auto rows = run_on(replica_->connection(), st);
+  if (!rows && replica_failed(rows.error())) {
+    replica_->fail(rows.error());
+    return primary_.run(st);
+  }
+  if (!rows && recovery_conflict(rows.error())) {
+    return primary_.run(st);
+  }
+  return rows;
+}
+
+// Not reachable: batches are writes, and Reads offers none.
+Result<std::vector<Rows>> Reads::run_batch(const std::vector<Statement>& st) {
+  return primary_.batch(st);
+}
+
+}  // namespace platform::db

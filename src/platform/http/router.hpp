@@ -1,0 +1,144 @@
+#pragma once
+// The route table: method + path -> handler. Paths match without regard to letter case and
+// ignore one trailing "/"; HEAD is served by the GET route.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/http/http.hpp"
+
+namespace platform::http {
+
+using Handler = std::function<Response(const Request&)>;
+
+// A JSON value in the API description: a record, a list of records, or a plain JSON type.
+struct Schema {
+  const RecordInfo& (*record)() = nullptr;
+  bool list = false;
+  const char* type = nullptr;  // "integer", "string", ... when not a record
+};
+template <Described T>
+inline constexpr Schema one{&T::record_info, false, nullptr};
+template <Described T>
+inline constexpr Schema many{&T::record_info, true, nullptr};
+inline constexpr Schema plain(const char* type) {
+  return Schema{nullptr, false, type};
+}
+
+// What the API description says of a route beyond its method and path.
+struct Doc {
+  std::string query{};    // the query parameters it reads, separated by spaces
+  Schema body{};          // its JSON body
+  Schema answer{};        // the "details" of its answer's envelope
+  unsigned status = 200;  // the HTTP status of a successful answer
+  // The envelope's member that carries `answer`; empty: `answer` is the whole body.
+  std::string_view key = "details";
+};
+
+class Router {
+ public:
+  void add(std::string_view method, std::string_view path, Handler h, Doc doc = {});
+
+  struct Match {
+    const Handler* handler = nullptr;  // null when nothing matches
+    bool path_known = false;           // the path exists under another method
+    int route = -1;                    // the handler's index in routes()
+  };
+  Match find(std::string_view method, std::string_view path) const;
+
+  // Registered (method, path) pairs in registration order.
+  const std::vector<std::pair<std::string, std::string>>& routes() const { return order_; }
+  // Their descriptions, in the same order.
+  const std::vector<Doc>& docs() const { return docs_; }
+
+  // The key a path is matched by: lower case, one trailing "/" removed.
+  static std::string normalise(std::string_view path);
+
+ private:
+  struct Entry {
+    Handler handler;
+    int route = -1;
+  };
+  std::unordered_map<std::string, std::unordered_map<std::string, Entry>> by_path_;
+  std::vector<std::pair<std::string, std::string>> order_;
+  std::vector<Doc> docs_;
+};
+
+// A path prefix for registering routes: group("/v1/web/orders").get("tenant/getorders", c, &C::GetOrders).
+class Group {
+ public:
+  Group(Router& r, std::string prefix) : router_(r), prefix_(std::move(prefix)) {}
+
+  Group group(std::string_view path) const { return Group(router_, join(path)); }
+
+  template <class C>
+  using Method = Response (C::*)(const Request&);
+
+  template <class C>
+  void get(std::string_view path, C& c, Method<C> m, Doc doc = {}) const {
+    add("GET", path, c, m, std::move(doc));
+  }
+  template <class C>
+  void post(std::string_view path, C& c, Method<C> m, Doc doc = {}) const {
+    add("POST", path, c, m, std::move(doc));
+  }
+  template <class C>
+  void put(std::string_view path, C& c, Method<C> m, Doc doc = {}) const {
+    add("PUT", path, c, m, std::move(doc));
+  }
+  template <class C>
+  void del(std::string_view path, C& c, Method<C> m, Doc doc = {}) const {
+    add("DELETE", path, c, m, std::move(doc));
+  }
+
+ private:
+  template <class C>
+  void add(std::string_view method, std::string_view path, C& c, Method<C> m, Doc doc) const {
+    router_.add(
+        method, join(path), [&c, m](const Request& req) { return (c.*m)(req); }, std::move(doc));
+  }
+  // A path written without a leading "/" gets one.
+  std::string join(std::string_view path) const {
+    std::string out = prefix_;
+    if (path.empty() || path.front() != '/') {
+      out += '/';
+    }
+    out += path;
+    return out;
+  }
+
+  Router& router_;
+  std::string prefix_;
+};
+
+// Everything a request goes through outside its handler: the method check, the CORS
+// middleware, routing with its 404/405 answers, and the plain-text 500 for a handler that
+// throws or an answer that cannot be written.
+class Dispatcher {
+ public:
+  explicit Dispatcher(const Router& r) : router_(r) {}
+
+  // An answer that needs no handler (400, 204 preflight, 404, 405), or the handler to run.
+  struct Step {
+    std::optional<Response> answer;
+    const Handler* handler = nullptr;
+    int route = -1;  // the route's index in Router::routes(), -1 when none matched
+  };
+  Step begin(const Request& req) const;
+
+  // Runs the handler, turning exceptions into the plain-text 500.
+  static Response invoke(const Handler& h, const Request& req);
+
+  // Adds the CORS headers every non-preflight answer carries.
+  static void finish(Response& res);
+
+  // begin + invoke + finish on the calling thread.
+  Response handle(const Request& req) const;
+
+ private:
+  const Router& router_;
+};
+
+}  // namespace platform::http

@@ -1,0 +1,66 @@
+#pragma once
+// The HTTP/1.1 server: one coroutine per connection on a small set of I/O threads; handlers
+// run on the worker pool, whose size is also the number of database connections.
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/http/router.hpp"
+
+namespace platform::metrics {
+class Registry;
+}
+
+namespace platform::http {
+
+struct ServerLimits {
+  size_t body_bytes = 4 * 1024 * 1024;  // larger bodies answer 413
+  size_t header_bytes = 4096;           // larger request heads answer 431
+  // A connection is closed when a request head takes longer than this from its first byte (or,
+  // for a new connection, from the accept), ...
+  std::chrono::milliseconds header_timeout = std::chrono::seconds(10);
+  // ... when a body takes longer than this, or an answer takes as long to be taken, ...
+  std::chrono::milliseconds body_timeout = std::chrono::seconds(30);
+  // ... or when no next request starts this long after an answer.
+  std::chrono::milliseconds idle_timeout = std::chrono::seconds(60);
+  // Connections accepted beyond this many open ones are closed at once.
+  size_t max_connections = 10000;
+  // A request that waits longer than this for a worker runs on a spare thread where every
+  // statement fails at once, so it gets its route's usual database-error answer.
+  std::chrono::milliseconds worker_wait = std::chrono::seconds(30);
+};
+
+// One request read from the bytes a connection receives, as the server reads it: the request,
+// or the answer that refuses its framing, or neither while more bytes are needed. For tests.
+struct Received {
+  std::optional<Request> request;
+  std::optional<Response> refusal;
+};
+Received receive(std::string_view bytes, const ServerLimits& limits = {});
+
+class Server {
+ public:
+  Server(const Router& router, int workers, int io_threads, ServerLimits limits = {});
+  ~Server();
+
+  // Binds and listens on every IPv4 interface (or on `address` when given); the error text on failure.
+  std::optional<std::string> listen(uint16_t port, const std::string& address = {});
+  // Before start(): counts every answered request in `metrics` (when not null) and writes the
+  // access log line for it (when `access_log`).
+  void observe(metrics::Registry* metrics, bool access_log);
+  // Requests being read, handled or answered now.
+  size_t in_flight() const;
+  // Starts accepting and serving on the I/O threads; returns at once.
+  void start();
+  // Stops accepting, answers every later request with "Connection: close", and waits until no
+  // request is in flight or `timeout` has passed. Returns whether every request finished.
+  bool drain(std::chrono::milliseconds timeout);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform::http

@@ -1,0 +1,28 @@
+#pragma once
+// The access log (off unless ACCESS_LOG is set): one line per answered request on standard
+// error, never a body, a header value other than the request id, or a query value that could
+// carry a secret.
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "platform/http/http.hpp"
+
+namespace platform::access_log {
+using http::Request;
+
+// The request's X-Request-Id when it is sane (1 to 64 characters of letters, digits and
+// "-_.:"), else a new random id.
+std::string request_id(const Request& req);
+
+// The path with its query string reduced to what is safe to log: every parameter name is
+// kept; a value is kept for ids (names ending in "id"), paging, dates, status filters and
+// granularity, and replaced by "*" for every other name (keywords, phone numbers, and any name
+// this service does not read, such as a token sent by mistake). Bytes outside printable ASCII,
+// quotes and backslashes are written as %XX, so a line cannot be split or forged.
+std::string loggable_target(const Request& req);
+
+// `access method=GET path=/x?pageno=1&keyword=* status=200 duration_ms=1.234 request_id=...`
+std::string line(const Request& req, unsigned status, std::chrono::nanoseconds elapsed);
+
+}  // namespace platform::access_log

@@ -1,0 +1,79 @@
+#include "platform/ops/admin.hpp"
+
+#include "platform/json/text.hpp"
+#include "platform/ops/config.hpp"
+#include "platform/ops/log.hpp"
+
+namespace platform::admin {
+namespace {
+constexpr int kWorkers = 2;
+
+http::Response plain(unsigned status, std::string body,
+                     std::string content_type = "text/plain; charset=utf-8") {
+  http::Response r;
+  r.status = status;
+  r.content_type = std::move(content_type);
+  r.body = std::move(body);
+  return r;
+}
+
+bool enabled(const std::string& v) {
+  std::string s = ascii_lower(v);
+  return s == "1" || s == "true" || s == "on" || s == "yes";
+}
+}  // namespace
+
+Admin::Admin(const http::Router& api, http::Server& server, db::Db& db, int workers,
+             std::chrono::milliseconds ready_deadline, std::string api_description)
+    : registry_(api.routes(), workers),
+      db_(db),
+      ready_deadline_(ready_deadline),
+      api_description_(std::move(api_description)) {
+  registry_.in_flight_source([&server] { return server.in_flight(); });
+  router_.add("GET", "/livez", [](const http::Request&) { return plain(200, "ok\n"); });
+  router_.add("GET", "/readyz", [this](const http::Request&) {
+    if (stopping_) {
+      return plain(503, "not ready: shutting down\n");
+    }
+    Status st = db_.check(ready_deadline_);
+    return st ? plain(200, "ready\n") : plain(503, "not ready: " + st.error().message + "\n");
+  });
+  router_.add("GET", "/metrics", [this](const http::Request&) {
+    return plain(200, registry_.render(), "text/plain; version=0.0.4; charset=utf-8");
+  });
+  if (!api_description_.empty()) {
+    router_.add("GET", "/openapi.json",
+                [this](const http::Request&) { return plain(200, api_description_, "application/json"); });
+  }
+  server_ = std::make_unique<http::Server>(router_, kWorkers, 1);
+}
+
+Admin::~Admin() = default;
+
+std::optional<std::string> Admin::listen(uint16_t port, const std::string& address) {
+  return server_->listen(port, address);
+}
+
+void Admin::start() {
+  server_->start();
+}
+
+std::unique_ptr<Admin> from_env(const http::Router& api, http::Server& server, db::Db& db, int workers,
+                                std::string api_description) {
+  bool access_log = enabled(config::env_or("ACCESS_LOG", ""));
+  auto port = config::env_int("ADMIN_PORT", 0);
+  if (port <= 0 || port > 65535) {
+    server.observe(nullptr, access_log);
+    return nullptr;
+  }
+  auto deadline = std::chrono::milliseconds(config::env_int("READY_TIMEOUT_MS", 1000));
+  auto admin = std::make_unique<Admin>(api, server, db, workers, deadline, std::move(api_description));
+  server.observe(&admin->registry(), access_log);
+  if (auto err = admin->listen(static_cast<uint16_t>(port), config::env_or("ADMIN_ADDRESS", "127.0.0.1"))) {
+    log::fatal("Admin listener failed to start:" + *err);
+  }
+  admin->start();
+  return admin;
+}
+
+}  // namespace platform::admin

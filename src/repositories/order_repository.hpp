@@ -1,0 +1,90 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "models/analytics.hpp"
+#include "models/order.hpp"
+#include "models/shared.hpp"
+#include "platform/db/db.hpp"
+
+namespace app {
+
+// A created order as written: the header (without items) and its items' keys in item order.
+struct WrittenOrder {
+  Orders header;
+  std::vector<int64_t> item_ids;
+};
+
+// Whether a created order's items were read back whole.
+enum class ItemsRead { all, failed };
+
+// A listing page; absent (JSON null) when a listing that does not report errors failed.
+using OrderInfoList = std::optional<std::vector<OrderInfo>>;
+
+class OrderRepository {
+ public:
+  explicit OrderRepository(platform::db::Db& db);
+
+  // Numbers the order and stores header, items and stock-out movements in one transaction.
+  // Returns the header as written (its items left out) and the keys its items received, in the
+  // items' order; the items themselves are released once written.
+  platform::Result<WrittenOrder> CreateOrder(Orders order);
+  // Reads a created order back in one snapshot: `header` receives the stored header, then
+  // `items` the stored items in chunks, in the order the database returns them. An error when
+  // the header could not be read (nothing was given then); ItemsRead::failed when the items could
+  // not be read whole after the header was given (some chunks may have been).
+  platform::Result<ItemsRead> ReadCreatedOrder(
+      int64_t orderheaderid, const std::function<void(const Orders&)>& header,
+      const std::function<void(const std::vector<OrderDetail>&)>& items);
+  // Writes the non-zero fields of the order selected by its orderheaderid.
+  platform::Status UpdateOrder(const Orders& order);
+  // The order's items with the product image and the order's totals; absent when none.
+  platform::Result<std::optional<std::vector<OrderDetails>>> GetOrderDetails(int64_t orderheaderid);
+
+  platform::Result<OrderInfoList> GetTenantLocationOrders(const DeliveryQuery& q);
+  platform::Result<OrderInfoList> GetTenantOrders(const DeliveryQuery& q);
+  // The five listings below never fail: a failed query gives an absent list.
+  OrderInfoList GetPartnerOrders(const DeliveryQuery& q);
+  OrderInfoList GetCustomerOrders(const DeliveryQuery& q);
+  OrderInfoList GetAdminOrders(const DeliveryQuery& q);
+  OrderInfoList GetUserOrders(const DeliveryQuery& q);
+  OrderInfoList GetAllOrders(const DeliveryQuery& q);
+
+  // A page of the order history with the items of each order. Ids are text, as received.
+  platform::Result<std::vector<CustomerOrder>> GetCustomerOrdersv3(
+      const std::string& customerid, const std::string& tenantid, const std::string& moduleid,
+      const std::string& fromdate, const std::string& todate, const std::string& orderstatus,
+      const std::string& keyword, int64_t pagesize, int64_t offset);
+
+  // Analytics
+  // Status counts per tenant of configuration-1 orders; the first id given (tenant, partner,
+  // customer, store location) is the only subject filter. Absent when no order matches.
+  platform::Result<std::optional<std::vector<Ordersummarydaily>>> GetOrderSummary(
+      int64_t tenantid, int64_t partnerid, int64_t customerid, int64_t locationid,
+      const std::string& fromdate, const std::string& todate);
+  // Every store location (of the tenant unless 0) with its order counts by status.
+  platform::Result<LocationSummaries> GetLocationOrderSummary(int64_t tenantid);
+  // Each active store location with its order counts per month of the current year.
+  platform::Result<OrderInsights> GetOrderInsights(int64_t tenantid);
+  // Delivered revenue of the tenant (found from the store location when 0), overall and per store.
+  platform::Result<TenantRevenueSummary> GetRevenueSummary(int64_t tenantid, int64_t locationid,
+                                                           const std::string& fromdate,
+                                                           const std::string& todate);
+  // Delivered and completed sales: totals, a daily chart and the five best store locations.
+  platform::Result<SalesSummaryResponse> GetSalesSummary(int64_t tenantid, int64_t locationid,
+                                                         const std::string& fromdate,
+                                                         const std::string& todate);
+  // Orders, revenue, cancellations, deliveries and products ordered per day, month or year.
+  platform::Result<std::vector<TimeSeriesData>> GetTimeSeries(int64_t tenantid, int64_t locationid,
+                                                              const std::string& granularity,
+                                                              const std::string& fromdate,
+                                                              const std::string& todate);
+
+ private:
+  platform::db::Db& db;
+};
+
+}  // namespace app

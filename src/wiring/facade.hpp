@@ -1,0 +1,54 @@
+#pragma once
+// The object graph: for each domain a repository over the shared handle and a controller over
+// it, with a service in between where the domain has rules of its own (users, stock requests).
+// Built once at start-up, never changed after, shared by every request.
+#include <memory>
+
+#include "controllers/customer_controller.hpp"
+#include "controllers/delivery_controller.hpp"
+#include "controllers/order_controller.hpp"
+#include "controllers/partner_controller.hpp"
+#include "controllers/product_controller.hpp"
+#include "controllers/stock_request_controller.hpp"
+#include "controllers/tenant_controller.hpp"
+#include "controllers/user_controller.hpp"
+#include "controllers/utils_controller.hpp"
+#include "platform/db/db.hpp"
+#include "services/stock_service.hpp"
+#include "services/user_service.hpp"
+
+namespace app {
+
+// Members are built in declaration order: repositories, then services, then controllers.
+struct Facade {
+  explicit Facade(platform::db::Db& db);
+  Facade(const Facade&) = delete;
+  Facade& operator=(const Facade&) = delete;
+
+  UserRepository userRepository;
+  ProductRepository productRepository;
+  OrderRepository orderRepository;
+  DeliveryRepository deliveryRepository;
+  UtilsRepository utilsRepository;
+  TenantRepository tenantRepository;
+  PartnerRepository partnerRepository;
+  CustomerRepository customerRepository;
+  StockRequestRepository stockRequestRepository;
+
+  UserService userService;
+  StockService stockService;
+
+  app::UserController UserController;
+  app::ProductController ProductController;
+  app::OrderController OrderController;
+  app::DeliveryController DeliveryController;
+  app::UtilsController UtilsController;
+  app::TenantController TenantController;
+  app::PartnerController PartnerController;
+  app::CustomerController CustomerController;
+  app::StockRequestController StockRequestController;
+};
+
+std::unique_ptr<Facade> NewFacade(platform::db::Db& db);
+
+}  // namespace app

@@ -1,0 +1,14 @@
+#pragma once
+#include "platform/http/router.hpp"
+#include "platform/ops/openapi.hpp"
+#include "wiring/facade.hpp"
+
+namespace app {
+
+// Registers every route of the API under "/live/api".
+void RegisterRoutes(platform::http::Router& router, Facade& f);
+
+// Title, version and description of the API description (docs/openapi.json).
+platform::http::ApiInfo ApiDescription();
+
+}  // namespace app
