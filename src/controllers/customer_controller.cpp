@@ -52,38 +52,41 @@ Response CustomerController::CreateCustomer(const Request& req) {
   }
   auto customerid = customers.CreateCustomer(customer);
   if (!customerid) {
-    return envelope(200, 409, customerid.error().text(), false);
+    return envelope({.code = 409, .message = customerid.error().text(), .ok = false});
   }
   auto info = customers.GetCustomer(*customerid, "");
   if (!info) {
-    return envelope(200, 409, info.error().text(), false);
+    return envelope({.code = 409, .message = info.error().text(), .ok = false});
   }
-  return envelope(200, 201, "Successful", true, *info);
+  return envelope({.code = 201, .message = "Successful"}, *info);
 }
 
 Response CustomerController::CustomerLogin(const Request& req) {
   app::CustomerLogin body;
   if (std::string error = body_error(req, body); !error.empty()) {
-    return platform::http::json(
-        200, Object{{"code", 400}, {"error", error}, {"message", "Invalid request"}, {"status", false}});
+    return envelope({.code = 400, .message = "Invalid request", .ok = false, .error = error});
   }
   auto customer = customers.GetCustomerByContactNo(body.Contactno);
   if (!customer) {
-    return platform::http::json(
-        500, Object{{"error", customer.error().text()}, {"message", "Failed to login"}, {"status", false}});
+    return envelope({.status = 500,
+                     .message = "Failed to login",
+                     .ok = false,
+                     .error = customer.error().text(),
+                     .with_code = false});
   }
   if (customer->Customerid == 0) {
-    return envelope(200, 409, "Account not found", false);
+    return envelope({.code = 409, .message = "Account not found", .ok = false});
   }
-  return envelope(200, 200, "Success", true, *customer);
+  return envelope({.message = "Success"}, *customer);
 }
 
 Response CustomerController::GetCustomer(const Request& req) {
   auto info = customers.GetCustomer(req.query_int("customerid"), req.query("contactno"));
   if (!info) {
-    return envelope(500, 500, info.error().text(), false, platform::json::empty_object());
+    return envelope({.status = 500, .code = 500, .message = info.error().text(), .ok = false},
+                    platform::json::empty_object());
   }
-  return envelope(200, 200, "Success", true, *info);
+  return envelope({.message = "Success"}, *info);
 }
 
 Response CustomerController::UpdateCustomer(const Request& req) {
@@ -94,32 +97,30 @@ Response CustomerController::UpdateCustomer(const Request& req) {
   app::Result outcome = customers.UpdateCustomer(customer)
                             ? app::Result{202, true, "Customer update successful"}
                             : app::Result{409, false, "Update Customer Failed"};
-  return envelope(static_cast<unsigned>(outcome.Code), static_cast<int>(outcome.Code), outcome.Message,
-                  outcome.Status);
+  return envelope({.status = static_cast<unsigned>(outcome.Code),
+                   .code = static_cast<int>(outcome.Code),
+                   .message = outcome.Message,
+                   .ok = outcome.Status});
 }
 
 Response CustomerController::SearchCustomer(const Request& req) {
   auto found = customers.SearchCustomer(req.query("keyword"), req.query_int("tenantid"));
   // A failed read is answered as no list at all.
-  platform::json::Value details = found ? platform::json::Value(*found) : platform::json::Value(nullptr);
-  return envelope(200, 200, "Success", true, std::move(details));
+  return envelope({.message = "Success"}, platform::http::or_null(found));
 }
 
 Response CustomerController::GetTenantCustomers(const Request& req) {
-  platform::http::Page page = platform::http::page_of(req);
+  platform::Page page = platform::http::page(req, {.pageno = 0, .size = 0, .as_sent = true});
   auto found = customers.GetTenantCustomers(req.query_int("tenantid"), req.query_int("locationid"),
                                             page.pageno, page.pagesize, req.query("keyword"));
-  platform::json::Value details = found ? platform::json::Value(*found) : platform::json::Value(nullptr);
-  return envelope(200, 200, "Success", true, std::move(details));
+  return envelope({.message = "Success"}, platform::http::or_null(found));
 }
 
 Response CustomerController::GetCustomerLocations(const Request& req) {
-  auto customerid = req.query_int_checked("customerid");
+  auto customerid = req.query_int("customerid");
   if (!customerid.ok || customerid.value == 0) {
-    return platform::http::json(400, Object{{"code", 400},
-                                            {"details", platform::json::empty_list()},
-                                            {"message", "Invalid customerid"},
-                                            {"status", false}});
+    return envelope({.status = 400, .code = 400, .message = "Invalid customerid", .ok = false},
+                    platform::json::empty_list());
   }
   return locations_of(customerid.value);
 }
@@ -162,31 +163,25 @@ Response CustomerController::CreateCustomerRequest(const Request& req) {
   if (!stored) {
     return failure(500, "Failed to create customer request");
   }
-  return platform::http::json(201, Object{{"code", 201},
-                                          {"data", *stored},
-                                          {"message", "Customer request created successfully"},
-                                          {"status", true}});
+  return envelope(
+      {.status = 201, .code = 201, .message = "Customer request created successfully", .key = "data"},
+      *stored);
 }
 
 Response CustomerController::GetCustomerRequests(const Request& req) {
-  int64_t customerid = 0;
-  if (std::string given = req.query("customerid"); !given.empty()) {
-    auto parsed = platform::parse_int64(given);
-    if (!parsed.ok) {
-      return failure(500, "invalid customerid");
-    }
-    customerid = parsed.value;
+  auto customerid = req.query_int("customerid");
+  if (customerid.sent && !customerid.ok) {
+    return failure(500, "invalid customerid");
   }
-  platform::http::Page page = platform::http::page_or_default(req);
+  platform::Page page = platform::http::page(req, {.size = 10});
   auto found = customers.GetCustomerRequests(customerid, page.pageno, page.pagesize);
   if (!found) {
     return failure(500, found.error().text());
   }
-  return platform::http::json(200, Object{{"code", 200},
-                                          {"data", found->requests},
-                                          {"message", "Customer requests fetched successfully"},
-                                          {"status", true},
-                                          {"total", found->total}});
+  return envelope({.message = "Customer requests fetched successfully",
+                   .key = "data",
+                   .extra = Object{{"total", found->total}}},
+                  found->requests);
 }
 
 Response CustomerController::locations_of(int64_t customerid) {

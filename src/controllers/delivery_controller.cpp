@@ -47,7 +47,7 @@ Response DeliveryController::CreateDeliveries(const Request& req) {
   if (auto created = deliveries.CreateDeliveries(batch); !created) {
     return platform::http::failure(500, created.error().text());
   }
-  return platform::http::envelope(200, 200, "Deliveries created successfully", true);
+  return platform::http::envelope({.message = "Deliveries created successfully"});
 }
 
 Response DeliveryController::UpdateDelivery(const Request& req) {
@@ -58,13 +58,13 @@ Response DeliveryController::UpdateDelivery(const Request& req) {
   if (auto updated = deliveries.UpdateDelivery(std::move(update)); !updated) {
     return platform::http::failure(409, updated.error().text());
   }
-  return platform::http::envelope(201, 201, "Success", true);
+  return platform::http::envelope({.status = 201, .code = 201, .message = "Success"});
 }
 
 Response DeliveryController::GetDeliveries(const Request& req) {
   // A listing never fails: an empty list stands for no rows and for a failure.
-  DeliveryList list = run_listing(deliveries, listing_query(req, Paging::as_sent));
-  return platform::http::envelope(200, 200, "Success", true,
+  DeliveryList list = run_listing(deliveries, listing_query(req, {.pageno = 1, .size = 0, .as_sent = true}));
+  return platform::http::envelope({.message = "Success"},
                                   list ? std::move(*list) : std::vector<Deliveryinfo>{});
 }
 

@@ -12,10 +12,7 @@ namespace {
 // The two reports answer a failure with HTTP 200 carrying code 500.
 template <class T>
 Response report(const platform::Result<T>& result) {
-  if (!result) {
-    return http::envelope(200, 500, result.error().text(), false);
-  }
-  return http::answer(result);
+  return http::answer(result, {.message = "Success"}, {.code = 500, .ok = false});
 }
 
 }  // namespace

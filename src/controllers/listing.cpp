@@ -2,7 +2,7 @@
 
 namespace app {
 
-DeliveryQuery listing_query(const platform::http::Request& req, Paging paging) {
+DeliveryQuery listing_query(const platform::http::Request& req, platform::http::PageOptions paging) {
   DeliveryQuery q;
   q.Tenantid = req.query_int("tenantid");
   q.Locationid = req.query_int("locationid");
@@ -17,14 +17,9 @@ DeliveryQuery listing_query(const platform::http::Request& req, Paging paging) {
   q.ToDate = req.query("todate");
   q.Status = req.query("status");
   q.Keyword = req.query("keyword");
-  if (paging == Paging::defaults) {
-    platform::http::Page page = platform::http::page_or_default(req);
-    q.Pageno = page.pageno;
-    q.Pagesize = page.pagesize;
-  } else {
-    q.Pageno = platform::parse_int64(req.query_or("pageno", "1")).value;
-    q.Pagesize = req.query_int("pagesize");
-  }
+  platform::Page page = platform::http::page(req, paging);
+  q.Pageno = page.pageno;
+  q.Pagesize = page.pagesize;
   return q;
 }
 

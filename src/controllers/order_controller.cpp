@@ -160,21 +160,24 @@ json::Ref created_answer(const CreatedAnswer& a) {
 }  // namespace
 
 Response OrderController::GetOrders(const Request& req) {
-  return http::answer(run_listing(orders, listing_query(req, Paging::defaults)));
+  return http::answer(run_listing(orders, listing_query(req, {.size = 10})));
 }
 
 Response OrderController::GetOrderDetails(const Request& req) {
-  std::string raw = req.query("orderheaderid");
-  if (raw.empty()) {
-    return http::envelope(400, 400, "orderheaderid is required", false, json::empty_list());
+  auto id = req.query_int("orderheaderid");
+  if (!id.sent) {
+    return http::envelope({.status = 400, .code = 400, .message = "orderheaderid is required", .ok = false},
+                          json::empty_list());
   }
-  platform::ParsedInt id = platform::parse_int64(raw);
   if (!id.ok) {
-    return http::envelope(400, 400, "invalid orderheaderid", false, json::empty_list());
+    return http::envelope({.status = 400, .code = 400, .message = "invalid orderheaderid", .ok = false},
+                          json::empty_list());
   }
   auto items = orders.GetOrderDetails(id.value);
   if (!items) {
-    return http::envelope(500, 500, "Failed to fetch order details", false, json::empty_list());
+    return http::envelope(
+        {.status = 500, .code = 500, .message = "Failed to fetch order details", .ok = false},
+        json::empty_list());
   }
   // Every row repeats the order's own amount and tax.
   double amount = 0, tax = 0;
@@ -182,12 +185,11 @@ Response OrderController::GetOrderDetails(const Request& req) {
     amount = (*items)->front().Orderamount;
     tax = (*items)->front().Totaltaxamount;
   }
-  return http::json(
-      200, json::Object{{"code", 200},
-                        {"details", *items},
-                        {"message", "Success"},
-                        {"pricedetails", json::Object{{"orderamount", amount}, {"totaltaxamount", tax}}},
-                        {"status", true}});
+  return http::envelope(
+      {.message = "Success",
+       .extra =
+           json::Object{{"pricedetails", json::Object{{"orderamount", amount}, {"totaltaxamount", tax}}}}},
+      *items);
 }
 
 Response OrderController::UpdateOrder(const Request& req) {
@@ -198,7 +200,7 @@ Response OrderController::UpdateOrder(const Request& req) {
   if (!orders.UpdateOrder(order)) {
     return http::failure(500, "Error updating order");
   }
-  return http::envelope(202, 202, "Success", true);
+  return http::envelope({.status = 202, .code = 202, .message = "Success"});
 }
 
 // The app sends the order either whole or nested under "orders".
@@ -222,25 +224,23 @@ Response OrderController::CreateOrderv3(const Request& req) {
     return http::failure(500, written.error().text());
   }
   CreatedAnswer answer{orders, req, *written, room};
-  return http::envelope(200, 200, "Order created successfully", true, created_answer(answer));
+  return http::envelope({.message = "Order created successfully"}, created_answer(answer));
 }
 
 Response OrderController::GetCustomerOrders(const Request& req) {
-  http::Page page = http::page_or_default(req);
+  platform::Page page = http::page(req, {.size = 10});
   auto history = orders.GetCustomerOrdersv3(
       req.query("customerid"), req.query("tenantid"), req.query("moduleid"), req.query("fromdate"),
       req.query("todate"), req.query("orderstatus"), req.query("keyword"), page.pagesize, page.offset());
   if (!history) {
     platform::log::line("GetCustomerOrders error: " + history.error().text());
-    return http::json(500, json::Object{{"code", 500},
-                                        {"error", history.error().text()},
-                                        {"message", "Failed to fetch customer orders"},
-                                        {"status", false}});
+    return http::envelope({.status = 500,
+                           .code = 500,
+                           .message = "Failed to fetch customer orders",
+                           .ok = false,
+                           .error = history.error().text()});
   }
-  return http::json(200, json::Object{{"code", 200},
-                                      {"data", *history},
-                                      {"message", "Customer orders fetched successfully"},
-                                      {"status", true}});
+  return http::envelope({.message = "Customer orders fetched successfully", .key = "data"}, *history);
 }
 
 }  // namespace app

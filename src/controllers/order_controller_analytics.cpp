@@ -25,11 +25,13 @@ Response OrderController::GetlocationOrderSummary(const Request& req) {
 Response OrderController::GetOrderInsights(const Request& req) {
   auto insights = orders.GetOrderInsights(req.query_int("tenantid"));
   if (!insights) {
-    return http::json(500, json::Object{{"error", insights.error().text()},
-                                        {"message", "Failed to fetch order insights"},
-                                        {"status", false}});
+    return http::envelope({.status = 500,
+                           .message = "Failed to fetch order insights",
+                           .ok = false,
+                           .error = insights.error().text(),
+                           .with_code = false});
   }
-  return http::json(200, json::Object{{"details", *insights}, {"message", "Success"}, {"status", true}});
+  return http::envelope({.message = "Success", .with_code = false}, *insights);
 }
 
 Response OrderController::GetRevenueSummary(const Request& req) {

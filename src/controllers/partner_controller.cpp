@@ -11,10 +11,7 @@ namespace {
 // error's text.
 template <class T>
 Response fleet_answer(const platform::Result<T>& result) {
-  if (!result) {
-    return platform::http::envelope(200, 500, result.error().text(), false);
-  }
-  return platform::http::envelope(200, 200, "Successful", true, *result);
+  return platform::http::answer(result, {.message = "Successful"}, {.code = 500, .ok = false});
 }
 
 }  // namespace
@@ -53,7 +50,7 @@ Response PartnerController::GetRiderInfo(const Request& req) {
   if (!rider) {
     return platform::http::failure(500, rider.error().text());
   }
-  return platform::http::envelope(200, 200, "Successful", true, *rider);
+  return platform::http::envelope({.message = "Successful"}, *rider);
 }
 
 }  // namespace app

@@ -7,26 +7,11 @@
 namespace app {
 namespace {
 
+using platform::http::answer;
 using platform::http::envelope;
 using platform::http::Request;
 using platform::http::Response;
 namespace json = platform::json;
-
-// {"code":code,"data":data,"message":message,"status":ok}.
-Response with_data(unsigned status, int code, std::string_view message, bool ok, json::Value data) {
-  return platform::http::json(
-      status, json::Object{{"code", code}, {"data", std::move(data)}, {"message", message}, {"status", ok}});
-}
-
-// A read whose failure is reported in the body only: HTTP 200 with `code` and `message` (the
-// error's text when `message` is empty).
-template <class T>
-Response read_or(const platform::Result<T>& result, int code, std::string_view message) {
-  if (!result) {
-    return envelope(200, code, message.empty() ? std::string_view(result.error().text()) : message, false);
-  }
-  return envelope(200, 200, "Success", true, *result);
-}
 
 // The storefront groups: each subcategory of the category with its products, in the
 // subcategories' order; products without a subcategory last, as "Uncategorized".
@@ -60,47 +45,50 @@ std::optional<std::vector<SubcategoryProductResponse>> group_by_subcategory(
 
 Response ProductController::GetProductCategory(const Request&) {
   auto categories = products.GetProductCategory();
-  return envelope(200, 200, "Success", true, categories ? json::Value(*categories) : json::Value());
+  return envelope({.message = "Success"}, platform::http::or_null(categories));
 }
 
 Response ProductController::GetProductSubCategory(const Request& req) {
-  return read_or(products.GetProductSubCategory(req.query_int("categoryid"), req.query_int("tenantid")), 500,
-                 "");
+  return answer(products.GetProductSubCategory(req.query_int("categoryid"), req.query_int("tenantid")),
+                {.message = "Success"}, {.code = 500, .ok = false});
 }
 
 Response ProductController::GetProductVariants(const Request& req) {
   auto variants = products.GetProductVariants(req.query_int("tenantid"), req.query_int("subcategoryid"));
-  return envelope(200, 200, "Success", true, variants ? json::Value(*variants) : json::Value());
+  return envelope({.message = "Success"}, platform::http::or_null(variants));
 }
 
 Response ProductController::GetCatalougeProducts(const Request& req) {
-  return read_or(products.GetCatalougeProducts(req.query_int("tenantid"), req.query_int("locationid"),
-                                               req.query_int("subcategoryid"), req.query_int("pageno"),
-                                               req.query_int("pagesize"), req.query("keyword")),
-                 500, "Failed to fetch Catalouge Product");
+  platform::Page page = platform::http::page(req, {.size = 10});
+  return answer(products.GetCatalougeProducts(req.query_int("tenantid"), req.query_int("locationid"),
+                                              req.query_int("subcategoryid"), page.pageno, page.pagesize,
+                                              req.query("keyword")),
+                {.message = "Success"},
+                {.code = 500, .message = "Failed to fetch Catalouge Product", .ok = false});
 }
 
 Response ProductController::GetAllProducts(const Request& req) {
+  // Every row unless a positive size and page number are sent.
+  platform::Page page = platform::http::page(req, {.pageno = 0, .size = 0, .as_sent = true});
   auto listing = products.FetchFilteredProducts(
       req.query_int("categoryid"), req.query_int("subcategoryid"), req.query_int("productid"),
       req.query_int("applocationid"), req.query_int("tenantid"), req.query_int("locationid"),
-      req.query("keyword"), req.query("productstatus"), req.query("approve"), req.query_int("pageno"),
-      req.query_int("pagesize"));
+      req.query("keyword"), req.query("productstatus"), req.query("approve"), page);
   if (!listing) {
-    return envelope(200, 409, listing.error().text(), false);
+    return envelope({.code = 409, .message = listing.error().text(), .ok = false});
   }
-  return with_data(200, 200, "Success", true, *listing);
+  return envelope({.message = "Success", .key = "data"}, *listing);
 }
 
 Response ProductController::GetProductCount(const Request& req) {
-  return read_or(products.GetProductCount(req.query_int("tenantid"), req.query_int("categoryid"),
-                                          req.query_int("subcategoryid"), req.query("approve")),
-                 409, "failed");
+  return answer(products.GetProductCount(req.query_int("tenantid"), req.query_int("categoryid"),
+                                         req.query_int("subcategoryid"), req.query("approve")),
+                {.message = "Success"}, {.code = 409, .message = "failed", .ok = false});
 }
 
 Response ProductController::GetProductByVariant(const Request& req) {
-  return read_or(products.GetProductByVariant(req.query_int("tenantid"), req.query_int("variantid")), 409,
-                 "failed");
+  return answer(products.GetProductByVariant(req.query_int("tenantid"), req.query_int("variantid")),
+                {.message = "Success"}, {.code = 409, .message = "failed", .ok = false});
 }
 
 // ---- product maintenance ----
@@ -108,35 +96,35 @@ Response ProductController::GetProductByVariant(const Request& req) {
 Response ProductController::CreateProduct(const Request& req) {
   Products product;
   if (!req.parse_body(product)) {
-    return envelope(200, 400, "Invalid request body", false);
+    return envelope({.code = 400, .message = "Invalid request body", .ok = false});
   }
   Products stored = product;
   if (!products.CreateProduct(stored)) {
-    return envelope(200, 500, "Failed to create product", false);
+    return envelope({.code = 500, .message = "Failed to create product", .ok = false});
   }
-  return with_data(200, 201, "Product created successfully", true, product);
+  return envelope({.code = 201, .message = "Product created successfully", .key = "data"}, product);
 }
 
 Response ProductController::UpdateProduct(const Request& req) {
   Products product;
   if (!req.parse_body(product)) {
-    return envelope(200, 400, "Invalid request body", false);
+    return envelope({.code = 400, .message = "Invalid request body", .ok = false});
   }
   if (auto updated = products.UpdateProduct(product); !updated) {
-    return envelope(200, 409, updated.error().text(), false);
+    return envelope({.code = 409, .message = updated.error().text(), .ok = false});
   }
-  return with_data(200, 202, "Product updated successfully", true, product);
+  return envelope({.code = 202, .message = "Product updated successfully", .key = "data"}, product);
 }
 
 Response ProductController::DeleteProduct(const Request& req) {
-  auto productid = req.query_int_checked("productid");
+  auto productid = req.query_int("productid");
   if (!productid.ok || productid.value <= 0) {
-    return envelope(200, 400, "Invalid product ID", false);
+    return envelope({.code = 400, .message = "Invalid product ID", .ok = false});
   }
   if (auto deleted = products.DeleteProduct(productid.value); !deleted) {
-    return envelope(200, 500, deleted.error().text(), false);
+    return envelope({.code = 500, .message = deleted.error().text(), .ok = false});
   }
-  return envelope(200, 200, "Product deleted successfully", true);
+  return envelope({.message = "Product deleted successfully"});
 }
 
 Response ProductController::CreateProductVariant(const Request& req) {
@@ -147,7 +135,7 @@ Response ProductController::CreateProductVariant(const Request& req) {
   if (auto created = products.CreateProductVariant(variant); !created) {
     return platform::http::failure(409, created.error().text());
   }
-  return envelope(200, 200, "Success", true);
+  return envelope({.message = "Success"});
 }
 
 Response ProductController::CreateProductLocation(const Request& req) {
@@ -158,7 +146,7 @@ Response ProductController::CreateProductLocation(const Request& req) {
   if (auto created = products.CreateProductLocation(rows); !created) {
     return platform::http::failure(409, created.error().text());
   }
-  return envelope(201, 201, "Success", true);
+  return envelope({.status = 201, .code = 201, .message = "Success"});
 }
 
 Response ProductController::UpdateProductLocation(const Request& req) {
@@ -169,27 +157,30 @@ Response ProductController::UpdateProductLocation(const Request& req) {
   if (auto updated = products.UpdateProductLocation(row); !updated) {
     return platform::http::failure(409, updated.error().text());
   }
-  return envelope(202, 202, "Product update successful", true);
+  return envelope({.status = 202, .code = 202, .message = "Product update successful"});
 }
 
 // ---- store and storefront listings ----
 
 Response ProductController::GetLocationProducts(const Request& req) {
-  return read_or(products.GetLocationProducts(req.query_int("tenantid"), req.query_int("locationid"),
-                                              req.query_int("subcategoryid"), req.query_int("pageno"),
-                                              req.query_int("pagesize"), req.query("keyword")),
-                 500, "");
+  platform::Page page = platform::http::page(req, {.size = 10});
+  return answer(products.GetLocationProducts(req.query_int("tenantid"), req.query_int("locationid"),
+                                             req.query_int("subcategoryid"), page.pageno, page.pagesize,
+                                             req.query("keyword")),
+                {.message = "Success"}, {.code = 500, .ok = false});
 }
 
 Response ProductController::GetLocationProductSummary(const Request& req) {
-  return read_or(products.GetLocationProductSummary(req.query_int("tenantid"), req.query_int("locationid")),
-                 500, "");
+  return answer(products.GetLocationProductSummary(req.query_int("tenantid"), req.query_int("locationid")),
+                {.message = "Success"}, {.code = 500, .ok = false});
 }
 
 Response ProductController::GetProductsBySubcategory(const Request& req) {
-  auto categoryid = req.query_int_checked("categoryid");
+  auto categoryid = req.query_int("categoryid");
   if (!categoryid.ok || categoryid.value == 0) {
-    return with_data(400, 400, "Valid categoryid is required", false, json::empty_object());
+    return envelope(
+        {.status = 400, .code = 400, .message = "Valid categoryid is required", .ok = false, .key = "data"},
+        json::empty_object());
   }
   ProductFilter filter;
   filter.CategoryID = categoryid.value;
@@ -201,11 +192,15 @@ Response ProductController::GetProductsBySubcategory(const Request& req) {
 
   auto subcategories = products.GetSubcategories(filter.CategoryID);
   if (!subcategories) {
-    return with_data(500, 500, subcategories.error().text(), false, json::empty_object());
+    return envelope(
+        {.status = 500, .code = 500, .message = subcategories.error().text(), .ok = false, .key = "data"},
+        json::empty_object());
   }
   auto listed = products.GetProducts(filter);
   if (!listed) {
-    return with_data(500, 500, listed.error().text(), false, json::empty_object());
+    return envelope(
+        {.status = 500, .code = 500, .message = listed.error().text(), .ok = false, .key = "data"},
+        json::empty_object());
   }
   auto groups = group_by_subcategory(*subcategories, *listed);
 
@@ -228,7 +223,7 @@ Response ProductController::GetProductsBySubcategory(const Request& req) {
     }
   }
   data.set("details", groups ? json::Value(*groups) : json::Value());
-  return with_data(200, 200, "Success", true, std::move(data));
+  return envelope({.message = "Success", .key = "data"}, std::move(data));
 }
 
 }  // namespace app

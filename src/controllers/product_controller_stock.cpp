@@ -9,17 +9,11 @@ namespace app {
 using platform::http::envelope;
 using platform::http::Request;
 using platform::http::Response;
-namespace json = platform::json;
 
 Response ProductController::GetProductStocks(const Request& req) {
-  auto stocks = products.GetProductStocks(req.query("tenantid"), req.query("locationid"));
-  if (!stocks) {
-    return envelope(200, 500, "Failed to fetch product stocks", false);
-  }
-  return platform::http::json(200, json::Object{{"code", 200},
-                                                {"data", *stocks},
-                                                {"message", "Product stocks fetched successfully"},
-                                                {"status", true}});
+  return platform::http::answer(products.GetProductStocks(req.query("tenantid"), req.query("locationid")),
+                                {.message = "Product stocks fetched successfully", .key = "data"},
+                                {.code = 500, .message = "Failed to fetch product stocks", .ok = false});
 }
 
 Response ProductController::CreateProductStock(const Request& req) {
@@ -28,20 +22,17 @@ Response ProductController::CreateProductStock(const Request& req) {
     return platform::http::invalid_body();
   }
   if (!products.CreateProductStock(movements)) {
-    return envelope(200, 500, "Failed to create product stocks", false);
+    return envelope({.code = 500, .message = "Failed to create product stocks", .ok = false});
   }
-  return envelope(200, 201, "Product stocks created successfully", true, movements);
+  return envelope({.code = 201, .message = "Product stocks created successfully"}, movements);
 }
 
 Response ProductController::GetStockStatement(const Request& req) {
-  platform::http::Page page = platform::http::page_or_default(req, 10);
+  platform::Page page = platform::http::page(req, {.size = 10});
   auto lines = products.GetStockStatement(req.query_int("tenantid"), req.query_int("locationid"),
                                           req.query_int("subcategoryid"), page.pageno, page.pagesize,
                                           req.query("keyword"));
-  if (!lines) {
-    return envelope(200, 500, lines.error().text(), false);
-  }
-  return platform::http::answer(lines);
+  return platform::http::answer(lines, {.message = "Success"}, {.code = 500, .ok = false});
 }
 
 }  // namespace app

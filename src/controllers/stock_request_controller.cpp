@@ -12,10 +12,10 @@ namespace {
 
 // Every answer of a stock request is HTTP 200; the body's code tells the outcome.
 Response invalid_input() {
-  return envelope(200, 400, "Invalid input", false);
+  return envelope({.code = 400, .message = "Invalid input", .ok = false});
 }
 Response failed(const platform::Error& error) {
-  return envelope(200, 500, error.text(), false);
+  return envelope({.code = 500, .message = error.text(), .ok = false});
 }
 
 }  // namespace
@@ -31,16 +31,14 @@ Response StockRequestController::CreateStockRequest(const Request& req) {
   if (auto created = stockrequests.CreateStockRequest(request); !created) {
     return failed(created.error());
   }
-  return envelope(200, 200, "Stock request created", true, request);
+  return envelope({.message = "Stock request created"}, request);
 }
 
 Response StockRequestController::GetStockRequests(const Request& req) {
-  auto number = [&](std::string_view name, std::string_view fallback) {
-    return platform::parse_int64(req.query_or(name, fallback)).value;
-  };
-  auto requests = stockrequests.GetStockRequests(req.query_int("tenantid"), req.query_int("locationid"),
-                                                 req.query("status"), req.query("date"),
-                                                 number("pageno", "1"), number("pagesize", "50"));
+  platform::Page page = platform::http::page(req, {.pageno = 1, .size = 50, .as_sent = true});
+  auto requests =
+      stockrequests.GetStockRequests(req.query_int("tenantid"), req.query_int("locationid"),
+                                     req.query("status"), req.query("date"), page.pageno, page.pagesize);
   if (!requests) {
     return failed(requests.error());
   }
@@ -55,7 +53,7 @@ Response StockRequestController::UpdateStockRequest(const Request& req) {
   if (auto updated = stock.UpdateStockRequest(update.RequestID, update.Status); !updated) {
     return failed(updated.error());
   }
-  return envelope(200, 200, "Stock request updated", true);
+  return envelope({.message = "Stock request updated"});
 }
 
 }  // namespace app

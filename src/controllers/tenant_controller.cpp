@@ -1,6 +1,5 @@
 #include "controllers/tenant_controller.hpp"
 
-#include <initializer_list>
 #include <map>
 #include <string_view>
 #include <vector>
@@ -66,39 +65,12 @@ std::string render_headers(const Request& req) {
   return out + "]";
 }
 
-std::string_view trim_spaces_and_tabs(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
-    s.remove_prefix(1);
-  }
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) {
-    s.remove_suffix(1);
-  }
-  return s;
-}
-
-// The first non-empty of the query parameters, then of the headers, with these names; blanks
-// around it trimmed; 0 when it is not a number.
-int64_t id_from(const Request& req, std::initializer_list<std::string_view> names) {
-  for (std::string_view name : names) {
-    if (std::string v = req.query(name); !v.empty()) {
-      return platform::parse_int64(trim_spaces_and_tabs(v)).value;
-    }
-  }
-  for (std::string_view name : names) {
-    if (std::string v = req.header(name); !v.empty()) {
-      return platform::parse_int64(trim_spaces_and_tabs(v)).value;
-    }
-  }
-  return 0;
-}
-
 }  // namespace
 
 Response TenantController::SearchTenant(const Request& req) {
   auto found = tenants.SearchTenant(req.query("status"), req.query("keyword"));
   // The search reports no errors: a failed read is an empty result.
-  platform::json::Value details = found ? platform::json::Value(*found) : platform::json::Value(nullptr);
-  return envelope(200, 200, "Success", true, std::move(details));
+  return envelope({.message = "Success"}, platform::http::or_null(found));
 }
 
 Response TenantController::GetTenantByKeyword(const Request& req) {
@@ -106,17 +78,17 @@ Response TenantController::GetTenantByKeyword(const Request& req) {
   if (!found) {
     return failure(500, "Error searching tenants by keyword");
   }
-  return envelope(200, 200, "Success", true, *found);
+  return envelope({.message = "Success"}, *found);
 }
 
 Response TenantController::GetAllTenants(const Request& req) {
-  platform::http::Page page = platform::http::page_of(req);
+  platform::Page page = platform::http::page(req, {.pageno = 0, .size = 0, .as_sent = true});
   auto list = tenants.GetAllTenants(page.pageno, page.pagesize, req.query_int("applocationid"),
                                     req.query("status"), req.query("tenanttype"), req.query("keyword"));
   if (!list) {
     return failure(500, "Error getting all tenants: " + list.error().text());
   }
-  return envelope(200, 200, "Success", true, *list);
+  return envelope({.message = "Success"}, *list);
 }
 
 Response TenantController::CreateTenantUser(const Request& req) {
@@ -135,22 +107,23 @@ Response TenantController::CreateTenantUser(const Request& req) {
     int code = userid.error().text() == TenantRepository::kTenantExists ? 409 : 500;
     return failure(code, userid.error().text());
   }
-  return envelope(201, 201, "Successfully Created", true, tenants.GetOwner(*userid));
+  return envelope({.status = 201, .code = 201, .message = "Successfully Created"}, tenants.GetOwner(*userid));
 }
 
 Response TenantController::GetTenantInfo(const Request& req) {
   std::string url = req.path + (req.query_string.empty() ? "" : "?" + req.query_string);
   platform::log::line("[DEBUG] GetTenantInfo OriginalURL: " + url + ", Headers: " + render_headers(req));
 
-  int64_t tenantid = id_from(req, {"tenantid", "tenantId", "tenantID", "tenant_id"});
-  int64_t locationid = id_from(req, {"locationid", "locationId", "locationID", "location_id"});
-  int64_t userid = id_from(
-      req, {"userid", "userId", "userID", "user_id", "appuserid", "appuserId", "appuserID", "appuser_id"});
+  // Under any spelling the route declares, from the query or else the headers, blanks around it ignored.
+  platform::http::IntOptions lenient{.trim = platform::http::kSpacesAndTabs, .headers = true};
+  int64_t tenantid = req.query_int("tenantid", lenient);
+  int64_t locationid = req.query_int("locationid", lenient);
+  int64_t userid = req.query_int("userid", lenient);
   auto info = tenants.GetTenantByID(tenantid, locationid, userid);
   if (!info) {
     return failure(500, "Error fetching tenant info");
   }
-  return envelope(200, 200, "Success", true, *info);
+  return envelope({.message = "Success"}, *info);
 }
 
 }  // namespace app

@@ -13,38 +13,9 @@ using platform::http::Response;
 namespace http = platform::http;
 namespace json = platform::json;
 
-namespace {
-
-std::string_view trim_white_space(std::string_view s) {
-  constexpr std::string_view kBlanks = " \t\n\v\f\r";
-  size_t from = s.find_first_not_of(kBlanks);
-  if (from == std::string_view::npos) {
-    return {};
-  }
-  return s.substr(from, s.find_last_not_of(kBlanks) - from + 1);
-}
-
-// The tenant id under any of the spellings the apps send, blanks around it ignored.
-int64_t tenant_id_of(const Request& req) {
-  for (const char* name : {"tenantid", "tenantId", "tenantID", "tenant_id"}) {
-    std::string value = req.query(name);
-    if (!value.empty()) {
-      return platform::parse_int64(trim_white_space(value)).value;
-    }
-  }
-  return 0;
-}
-
-// The link creation answers with `data`: the link, or {} when it failed.
-Response link_answer(unsigned status, int code, std::string_view message, bool ok, json::Value data) {
-  return http::json(
-      status, json::Object{{"code", code}, {"data", std::move(data)}, {"message", message}, {"status", ok}});
-}
-
-}  // namespace
-
 Response TenantController::GetTenantLocations(const Request& req) {
-  auto stores = tenants.GetTenantLocations(tenant_id_of(req));
+  // The tenant id under any spelling the route declares, blanks around it ignored.
+  auto stores = tenants.GetTenantLocations(req.query_int("tenantid", {.trim = http::kWhiteSpace}));
   if (!stores) {
     return http::failure(500, "Error getting tenant locations: " + stores.error().text());
   }
@@ -59,7 +30,7 @@ Response TenantController::CreateLocation(const Request& req) {
   if (auto created = tenants.CreateLocation(location); !created) {
     return http::failure(409, created.error().text());
   }
-  return envelope(201, 201, "Location Successfully Created", true);
+  return envelope({.status = 201, .code = 201, .message = "Location Successfully Created"});
 }
 
 Response TenantController::UpdateLocation(const Request& req) {
@@ -68,47 +39,47 @@ Response TenantController::UpdateLocation(const Request& req) {
     return http::invalid_body();
   }
   if (auto updated = tenants.UpdateLocation(location); !updated) {
-    return envelope(200, 409, updated.error().text(), false);
+    return envelope({.code = 409, .message = updated.error().text(), .ok = false});
   }
-  return envelope(200, 202, "Location update successful", true);
+  return envelope({.code = 202, .message = "Location update successful"});
 }
 
 Response TenantController::DeleteLocation(const Request& req) {
-  auto locationid = req.query_int_checked("locationid");
+  auto locationid = req.query_int("locationid");
   if (!locationid.ok) {
     return http::failure(400, "Invalid location ID");
   }
-  auto tenantid = req.query_int_checked("tenantid");
+  auto tenantid = req.query_int("tenantid");
   if (!tenantid.ok) {
     return http::failure(400, "Invalid tenant ID");
   }
   if (auto deleted = tenants.DeleteLocation(locationid.value, tenantid.value); !deleted) {
     return http::failure(500, deleted.error().text());
   }
-  return envelope(200, 200, "Location Successfully Deleted", true);
+  return envelope({.message = "Location Successfully Deleted"});
 }
 
 Response TenantController::CreateTenantLocation(const Request& req) {
   Tenantlocations location;
   if (!req.parse_body(location)) {
-    return envelope(200, 400, "Invalid request body", false);
+    return envelope({.code = 400, .message = "Invalid request body", .ok = false});
   }
   if (auto created = tenants.CreateTenantLocation(location); !created) {
-    return envelope(200, 409, created.error().text(), false);
+    return envelope({.code = 409, .message = created.error().text(), .ok = false});
   }
-  return envelope(200, 201, "Tenant Location Successfully Created", true);
+  return envelope({.code = 201, .message = "Tenant Location Successfully Created"});
 }
 
 Response TenantController::UpdateTenantLocation(const Request& req) {
   Tenantlocations location;
   // Without a store id the users' update would reach every user that has no store.
   if (!req.parse_body(location) || location.Locationid <= 0) {
-    return envelope(200, 400, "Invalid request body", false);
+    return envelope({.code = 400, .message = "Invalid request body", .ok = false});
   }
   if (auto updated = tenants.UpdateTenantLocation(location); !updated) {
-    return envelope(200, 409, updated.error().text(), false);
+    return envelope({.code = 409, .message = updated.error().text(), .ok = false});
   }
-  return envelope(200, 202, "Tenant Location update successful", true);
+  return envelope({.code = 202, .message = "Tenant Location update successful"});
 }
 
 Response TenantController::GetStaffs(const Request& req) {
@@ -121,15 +92,15 @@ Response TenantController::CreateStaff(const Request& req) {
     return http::invalid_body();
   }
   if (auto created = tenants.CreateStaff(user); !created) {
-    return envelope(500, 409, created.error().text(), false);
+    return envelope({.status = 500, .code = 409, .message = created.error().text(), .ok = false});
   }
-  return envelope(200, 201, "Staff created successfully", true);
+  return envelope({.code = 201, .message = "Staff created successfully"});
 }
 
 Response TenantController::GetTenantPricing(const Request& req) {
   auto pricing = tenants.GetTenantPricing(req.query_int("tenantid"), req.query_int("applocationid"));
   if (!pricing) {
-    return envelope(200, 500, pricing.error().text(), false);
+    return envelope({.code = 500, .message = pricing.error().text(), .ok = false});
   }
   return http::answer(pricing);
 }
@@ -145,7 +116,9 @@ Response TenantController::GetTenantSlot(const Request&) {
 Response TenantController::CreateTenantCustomer(const Request& req) {
   CreateTenantCustomerRequest body;
   if (!req.parse_body(body)) {
-    return link_answer(400, 400, "Invalid request body", false, json::empty_object());
+    return envelope(
+        {.status = 400, .code = 400, .message = "Invalid request body", .ok = false, .key = "data"},
+        json::empty_object());
   }
   // The link is written without the request's module.
   Tenantcustomer link;
@@ -155,23 +128,28 @@ Response TenantController::CreateTenantCustomer(const Request& req) {
   if (!stored) {
     const std::string& error = stored.error().text();
     if (error.find("already exists for this location") != std::string::npos) {
-      return link_answer(200, 409, "Customer already assigned to this location", false, json::empty_object());
+      return envelope(
+          {.code = 409, .message = "Customer already assigned to this location", .ok = false, .key = "data"},
+          json::empty_object());
     }
     platform::log::line("Error inserting tenant customer: " + error);
-    return link_answer(200, 500, "Failed to create tenant customer", false, json::empty_object());
+    return envelope({.code = 500, .message = "Failed to create tenant customer", .ok = false, .key = "data"},
+                    json::empty_object());
   }
-  return link_answer(200, 200, "Tenant customer created successfully", true, *stored);
+  return envelope({.message = "Tenant customer created successfully", .key = "data"}, *stored);
 }
 
 Response TenantController::GetCustomerTenants(const Request& req) {
-  auto customerid = req.query_int_checked("customerid");
+  auto customerid = req.query_int("customerid");
   if (!customerid.ok || customerid.value == 0) {
-    return envelope(400, 400, "Invalid customerid", false, json::empty_list());
+    return envelope({.status = 400, .code = 400, .message = "Invalid customerid", .ok = false},
+                    json::empty_list());
   }
   auto shops =
       tenants.GetCustomerTenants(customerid.value, req.query_int("categoryid"), req.query_int("tenant"));
   if (!shops) {
-    return envelope(500, 500, shops.error().text(), false, json::empty_list());
+    return envelope({.status = 500, .code = 500, .message = shops.error().text(), .ok = false},
+                    json::empty_list());
   }
   return http::answer(shops);
 }

@@ -8,16 +8,13 @@ using platform::http::Request;
 using platform::http::Response;
 
 Response UserController::GetAllUsers(const Request& req) {
-  auto number = [&](std::string_view name, std::string_view fallback) {
-    return platform::parse_int64(req.query_or(name, fallback)).value;
-  };
-  return platform::http::answer(users.GetAllUsers(number("roleid", "0"), number("tenantid", "0"),
-                                                  number("pageno", "1"), number("pagesize", "10"),
-                                                  req.query("keyword")));
+  platform::Page page = platform::http::page(req, {.pageno = 1, .size = 10, .as_sent = true});
+  return platform::http::answer(users.GetAllUsers(req.query_int("roleid"), req.query_int("tenantid"),
+                                                  page.pageno, page.pagesize, req.query("keyword")));
 }
 
 Response UserController::GetUserInfo(const Request& req) {
-  auto userid = req.query_int_checked("userid");
+  auto userid = req.query_int("userid");
   if (!userid.ok || userid.value <= 0) {
     return failure(400, "Invalid userid");
   }
@@ -42,7 +39,7 @@ Response UserController::CreateUser(const Request& req) {
   if (!created) {
     return failure(409, "Failed");
   }
-  return envelope(201, 201, "Success", true, *created);
+  return envelope({.status = 201, .code = 201, .message = "Success"}, *created);
 }
 
 Response UserController::TenantWebLogin(const Request& req) {
@@ -63,20 +60,20 @@ Response UserController::UpdateStaff(const Request& req) {
     return platform::http::invalid_body();
   }
   if (auto updated = userService.UpdateStaff(user); !updated) {
-    return envelope(200, 409, updated.error().text(), false);
+    return envelope({.code = 409, .message = updated.error().text(), .ok = false});
   }
-  return envelope(200, 202, "User update successful", true);
+  return envelope({.code = 202, .message = "User update successful"});
 }
 
 Response UserController::DeleteUser(const Request& req) {
-  auto userid = req.query_int_checked("userid");
+  auto userid = req.query_int("userid");
   if (!userid.ok) {
     return failure(400, "Invalid user ID");
   }
   if (auto deleted = users.DeleteUser(userid.value); !deleted) {
     return failure(500, deleted.error().text());
   }
-  return envelope(200, 200, "User successfully deleted", true);
+  return envelope({.message = "User successfully deleted"});
 }
 
 Response UserController::Login(const Request& req) {
@@ -88,7 +85,7 @@ Response UserController::Login(const Request& req) {
   if (!info) {
     return failure(409, "User not found");
   }
-  return envelope(200, 200, "Success", true, *info);
+  return envelope({.message = "Success"}, *info);
 }
 
 }  // namespace app

@@ -20,7 +20,7 @@ bool setting_on(const char* name) {
 // Service areas by `applocationid`, which must be given as an integer (0 lists them all).
 template <class Read>
 Response areas_answer(const Request& req, Read read) {
-  auto applocationid = req.query_int_checked("applocationid");
+  auto applocationid = req.query_int("applocationid");
   if (!applocationid.ok) {
     return failure(400, "Invalid applocationid");
   }
@@ -28,7 +28,7 @@ Response areas_answer(const Request& req, Read read) {
   if (!areas) {
     return failure(500, areas.error().text());
   }
-  return envelope(200, 200, "Successful", true, *areas);
+  return envelope({.message = "Successful"}, *areas);
 }
 
 }  // namespace
@@ -54,7 +54,7 @@ Response UtilsController::GetAppCategory(const Request&) {
   if (!categories) {
     return failure(500, "Failed to fetch app categories");
   }
-  return envelope(200, 200, "Success", true, *categories);
+  return envelope({.message = "Success"}, *categories);
 }
 
 Response UtilsController::GetApplocationConfig(const Request& req) {
@@ -70,7 +70,7 @@ Response UtilsController::GetAppConfig(const Request& req) {
     config->Fcmkey.clear();
     config->Providerkey.clear();
   }
-  return envelope(200, 200, "Success", true, *config);
+  return envelope({.message = "Success"}, *config);
 }
 
 }  // namespace app

@@ -2,10 +2,10 @@
 // listings that read them. Stock balances are always summed from the movements.
 #include <chrono>
 
-#include "platform/http/http.hpp"
 #include "platform/json/text.hpp"
 #include "platform/json/timefmt.hpp"
 #include "platform/ops/log.hpp"
+#include "platform/page.hpp"
 #include "repositories/product_repository.hpp"
 
 namespace app {
@@ -105,13 +105,6 @@ std::string lowered(const std::string& keyword) {
   return platform::lower_text(keyword);
 }
 
-// Page of the location listings: 10 rows when the size is not positive, from the first row
-// when the page number is not positive.
-void add_location_page(Query& q, int64_t pageno, int64_t pagesize) {
-  int64_t size = pagesize > 0 ? pagesize : 10;
-  q.add_page(size, pageno > 0 ? platform::page_offset(pageno, size) : 0);
-}
-
 }  // namespace
 
 // ---- Catalogue ----
@@ -151,14 +144,14 @@ ProductRepository::Rows<Products> ProductRepository::GetCatalougeProducts(int64_
   q.add(" ORDER BY a.productid DESC");
   platform::log::console("Executing query: " + q.sql());
   platform::log::console("Params: " + q.shown());
-  add_location_page(q, pageno, pagesize);
+  q.add_page(pagesize, platform::page_offset(pageno, pagesize));
   return db.raw<Products>(q);
 }
 
 platform::Result<std::vector<Tenantproducts>> ProductRepository::FetchFilteredProducts(
     int64_t categoryid, int64_t subcategoryid, int64_t productid, int64_t /*applocationid*/, int64_t tenantid,
     int64_t locationid, const std::string& keyword, const std::string& productstatus,
-    const std::string& approve, int64_t pageno, int64_t pagesize) {
+    const std::string& approve, platform::Page page) {
   if (tenantid == 0) {
     return std::vector<Tenantproducts>{};
   }
@@ -181,9 +174,9 @@ platform::Result<std::vector<Tenantproducts>> ProductRepository::FetchFilteredPr
   q.add_if(" AND a.approve = ?", approve);
   q.add_keyword(kKeywordThreeWays, lowered(keyword));
   q.add(" ORDER BY a.productid DESC");
-  platform::http::Page page{pageno, pagesize};
-  if (pagesize > 0 && page.offset() >= 0) {
-    q.add(" LIMIT ?", pagesize);
+  // A page that cannot exist (no size, or before the first row) is every row.
+  if (page.pagesize > 0 && page.offset() >= 0) {
+    q.add(" LIMIT ?", page.pagesize);
     if (page.offset() > 0) {
       q.add(" OFFSET ?", page.offset());
     }
@@ -304,7 +297,7 @@ ProductRepository::Rows<Locationproducts> ProductRepository::GetLocationProducts
   q.add_if(" AND a.subcategoryid = ?", subcategoryid);
   q.add_keyword(" AND LOWER(a.productname) LIKE ?", lowered(keyword));
   q.add(kLocationProductsGroup);
-  add_location_page(q, pageno, pagesize);
+  q.add_page(pagesize, platform::page_offset(pageno, pagesize));
   auto rows = db.raw<Locationproducts>(q);
   if (rows) {
     platform::log::trace(q.sql());

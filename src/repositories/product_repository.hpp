@@ -7,6 +7,7 @@
 #include "models/product.hpp"
 #include "models/stock.hpp"
 #include "platform/db/db.hpp"
+#include "platform/page.hpp"
 
 namespace app {
 
@@ -44,7 +45,7 @@ class ProductRepository {
   platform::Result<std::vector<Tenantproducts>> FetchFilteredProducts(
       int64_t categoryid, int64_t subcategoryid, int64_t productid, int64_t applocationid, int64_t tenantid,
       int64_t locationid, const std::string& keyword, const std::string& productstatus,
-      const std::string& approve, int64_t pageno, int64_t pagesize);
+      const std::string& approve, platform::Page page);
   platform::Result<std::vector<Productcount>> GetProductCount(int64_t tenantid, int64_t categoryid,
                                                               int64_t subcategoryid,
                                                               const std::string& approve);

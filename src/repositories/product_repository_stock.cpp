@@ -4,10 +4,10 @@
 #include <chrono>
 #include <utility>
 
-#include "platform/http/http.hpp"
 #include "platform/json/text.hpp"
 #include "platform/json/timefmt.hpp"
 #include "platform/ops/log.hpp"
+#include "platform/page.hpp"
 #include "repositories/product_repository.hpp"
 
 namespace app {
@@ -143,8 +143,7 @@ platform::Result<std::vector<Productstockstatement>> ProductRepository::GetStock
   q.add_keyword(" AND (CAST(a.productid AS TEXT) LIKE ? OR LOWER(a.productname) LIKE ?)",
                 platform::lower_text(keyword));
   q.add(kStatementTail);
-  platform::http::Page page{pageno, pagesize};
-  q.add_page(page.pagesize, page.offset());
+  q.add_page(pagesize, platform::page_offset(pageno, pagesize));
   auto lines = db.list<Productstockstatement>(q);
   if (lines) {
     platform::log::trace(q.sql());

@@ -8,29 +8,33 @@ using platform::http::many;
 using platform::http::one;
 using platform::http::plain;
 
-// The query parameters of the API description: what listing_query reads, and the store listings.
-const std::string kListingQuery =
-    "tenantid locationid partnerid customerid moduleid applocationid userid appuserid configid fromdate "
-    "todate "
-    "status keyword pageno pagesize";
-const std::string kStoreListing = "tenantid locationid subcategoryid pageno pagesize keyword";
+// Query parameters (platform/http/query_params.hpp): what listing_query reads, and the store listings.
+const std::string kListingIds =
+    "tenantid locationid partnerid customerid moduleid applocationid userid appuserid configid ";
+const std::string kListingQuery = kListingIds + "fromdate todate status keyword:private pageno pagesize";
+// A tenant's orders are read by date range: without one the listing fails.
+const std::string kTenantListingQuery =
+    kListingIds + "fromdate:required todate:required status keyword:private pageno pagesize";
+const std::string kStoreListing = "tenantid locationid subcategoryid pageno pagesize keyword:private";
+// The spellings of the ids the apps send to the tenant and store lookups.
+const std::string kTenantId = "tenantid|tenantId|tenantID|tenant_id";
 
 void RegisterUserRoutes(const Group& api, Facade& f) {
   using C = UserController;
   auto& c = f.UserController;
   Group web = api.group("/v1/web/users");
   web.get("/getallusers", c, &C::GetAllUsers,
-          {.query = "roleid tenantid pageno pagesize keyword", .answer = many<UserInfo>});
-  web.get("/getusers", c, &C::GetUserInfo, {.query = "userid", .answer = one<UserInfo>});
+          {.query = "roleid tenantid pageno pagesize keyword:private", .answer = many<UserInfo>});
+  web.get("/getusers", c, &C::GetUserInfo, {.query = "userid:required", .answer = one<UserInfo>});
   web.post("/applogin", c, &C::AppLogin, {.body = one<User>});
   web.post("/create", c, &C::CreateUser, {.body = one<User>, .answer = one<UserInfo>, .status = 201});
   web.post("/tenant/weblogin", c, &C::TenantWebLogin, {.body = one<User>, .answer = one<TenantUserInfo>});
   web.put("/update", c, &C::UpdateStaff, {.body = one<User>});
-  web.del("/delete", c, &C::DeleteUser, {.query = "userid"});
+  web.del("/delete", c, &C::DeleteUser, {.query = "userid:required"});
 
   Group mob = api.group("/v1/mob/users");
   mob.post("/tenant/login", c, &C::Login, {.body = one<User>, .answer = one<UserInfo>});
-  mob.get("/getusers", c, &C::GetUserInfo, {.query = "userid", .answer = one<UserInfo>});
+  mob.get("/getusers", c, &C::GetUserInfo, {.query = "userid:required", .answer = one<UserInfo>});
   mob.post("/create", c, &C::CreateUser, {.body = one<User>, .answer = one<UserInfo>, .status = 201});
   mob.put("/update", c, &C::UpdateStaff, {.body = one<User>});
 }
@@ -38,7 +42,6 @@ void RegisterUserRoutes(const Group& api, Facade& f) {
 void RegisterProductRoutes(const Group& api, Facade& f) {
   using C = ProductController;
   auto& c = f.ProductController;
-  auto& s = f.StockRequestController;
   Group web = api.group("/v1/web/products");
   web.get("/getproductsubcategories", c, &C::GetProductSubCategory,
           {.query = "categoryid tenantid", .answer = many<ProductSubCategory>});
@@ -55,16 +58,16 @@ void RegisterProductRoutes(const Group& api, Facade& f) {
            {.body = many<Productstock>, .answer = many<Productstock>});
   web.post("/create", c, &C::CreateProduct, {.body = one<Products>, .answer = one<Products>, .key = "data"});
   web.put("/update", c, &C::UpdateProduct, {.body = one<Products>, .answer = one<Products>, .key = "data"});
-  web.del("/delete", c, &C::DeleteProduct, {.query = "productid"});
+  web.del("/delete", c, &C::DeleteProduct, {.query = "productid:required"});
   web.get("/getstockstatement", c, &C::GetStockStatement,
-          {.query = "tenantid locationid subcategoryid keyword pageno pagesize",
+          {.query = "tenantid locationid subcategoryid keyword:private pageno pagesize",
            .answer = many<Productstockstatement>});
   web.get("/getlocationproducts", c, &C::GetLocationProducts,
           {.query = kStoreListing, .answer = many<Locationproducts>});
   web.get("/getlocationproductsummary", c, &C::GetLocationProductSummary,
           {.query = "tenantid locationid", .answer = many<ProductSummary>});
   web.get("/getallproducts", c, &C::GetAllProducts,
-          {.query = "categoryid subcategoryid productid applocationid tenantid locationid keyword "
+          {.query = "categoryid subcategoryid productid applocationid tenantid locationid keyword:private "
                     "productstatus approve pageno pagesize",
            .answer = many<Tenantproducts>,
            .key = "data"});
@@ -73,12 +76,6 @@ void RegisterProductRoutes(const Group& api, Facade& f) {
   web.post("/createproductlocation", c, &C::CreateProductLocation,
            {.body = many<Productlocations>, .status = 201});
   web.post("/createproductvariant", c, &C::CreateProductVariant, {.body = one<Productvariant>});
-  web.post("/createstockrequest", s, &StockRequestController::CreateStockRequest,
-           {.body = one<StockRequest>, .answer = one<StockRequest>});
-  web.get("/getstockrequests", s, &StockRequestController::GetStockRequests,
-          {.query = "tenantid locationid status date", .answer = many<StockRequest>});
-  web.put("/updatestockrequest", s, &StockRequestController::UpdateStockRequest,
-          {.body = one<StockRequestUpdate>});
 
   Group mob = api.group("/v1/mob/products");
   mob.get("/getproductbyvariant", c, &C::GetProductByVariant,
@@ -86,12 +83,12 @@ void RegisterProductRoutes(const Group& api, Facade& f) {
   mob.get("/getproductsubcategories", c, &C::GetProductSubCategory,
           {.query = "categoryid tenantid", .answer = many<ProductSubCategory>});
   mob.get("/getallproducts", c, &C::GetAllProducts,
-          {.query = "categoryid subcategoryid productid applocationid tenantid locationid keyword "
+          {.query = "categoryid subcategoryid productid applocationid tenantid locationid keyword:private "
                     "productstatus approve pageno pagesize",
            .answer = many<Tenantproducts>,
            .key = "data"});
   mob.get("/getproductsbysubcategory", c, &C::GetProductsBySubcategory,
-          {.query = "categoryid tenantid applocationid productid keyword locationid",
+          {.query = "categoryid:required tenantid applocationid productid keyword:private locationid",
            .answer = plain("object"),
            .key = "data"});
   mob.put("/update", c, &C::UpdateProduct, {.body = one<Products>, .answer = one<Products>, .key = "data"});
@@ -101,11 +98,23 @@ void RegisterProductRoutes(const Group& api, Facade& f) {
           {.body = one<Productlocations>, .status = 202});
 }
 
+// Under the products' path, with a controller of their own.
+void RegisterStockRequestRoutes(const Group& api, Facade& f) {
+  using C = StockRequestController;
+  auto& c = f.StockRequestController;
+  Group web = api.group("/v1/web/products");
+  web.post("/createstockrequest", c, &C::CreateStockRequest,
+           {.body = one<StockRequest>, .answer = one<StockRequest>});
+  web.get("/getstockrequests", c, &C::GetStockRequests,
+          {.query = "tenantid locationid status date pageno pagesize", .answer = many<StockRequest>});
+  web.put("/updatestockrequest", c, &C::UpdateStockRequest, {.body = one<StockRequestUpdate>});
+}
+
 void RegisterOrderRoutes(const Group& api, Facade& f) {
   using C = OrderController;
   auto& c = f.OrderController;
   Group web = api.group("/v1/web/orders");
-  web.get("tenant/getorders", c, &C::GetOrders, {.query = kListingQuery, .answer = many<OrderInfo>});
+  web.get("tenant/getorders", c, &C::GetOrders, {.query = kTenantListingQuery, .answer = many<OrderInfo>});
   web.get("partner/getorders", c, &C::GetOrders, {.query = kListingQuery, .answer = many<OrderInfo>});
   web.get("customer/getorders", c, &C::GetOrders, {.query = kListingQuery, .answer = many<OrderInfo>});
   web.get("user/getorders", c, &C::GetOrders, {.query = kListingQuery, .answer = many<OrderInfo>});
@@ -120,26 +129,28 @@ void RegisterOrderRoutes(const Group& api, Facade& f) {
   web.get("/getrevenuesummary", c, &C::GetRevenueSummary,
           {.query = "tenantid locationid fromdate todate", .answer = one<TenantRevenueSummary>});
   web.get("/gettimeseries", c, &C::GetTimeSeries,
-          {.query = "tenantid granularity locationid fromdate todate", .answer = many<TimeSeriesData>});
+          {.query = "tenantid:required granularity:required locationid fromdate todate",
+           .answer = many<TimeSeriesData>});
   web.get("/getorderdetails", c, &C::GetOrderDetails,
-          {.query = "orderheaderid", .answer = many<OrderDetails>});
+          {.query = "orderheaderid:required", .answer = many<OrderDetails>});
   web.put("/updateorder", c, &C::UpdateOrder, {.body = one<Orders>, .status = 202});
   web.post("/createorder", c, &C::CreateOrderv3, {.body = one<Orders>, .answer = one<Orders>});
 
   Group reports = api.group("/v1/web/reports");
   reports.get("/sales-summary", c, &C::GetSalesSummary,
-              {.query = "tenantid locationid fromdate todate", .answer = one<SalesSummaryResponse>});
+              {.query = "tenantid:required locationid fromdate todate", .answer = one<SalesSummaryResponse>});
 
   Group mob = api.group("/v1/mob/orders");
   mob.post("/createorder", c, &C::CreateOrderv3, {.body = one<Orders>, .answer = one<Orders>});
-  mob.get("/getcustomerorders", c, &C::GetCustomerOrders,
-          {.query = "customerid tenantid moduleid fromdate todate orderstatus keyword pageno pagesize",
-           .answer = many<CustomerOrder>,
-           .key = "data"});
-  mob.get("tenant/getorders", c, &C::GetOrders, {.query = kListingQuery, .answer = many<OrderInfo>});
+  mob.get(
+      "/getcustomerorders", c, &C::GetCustomerOrders,
+      {.query = "customerid tenantid moduleid fromdate todate orderstatus keyword:private pageno pagesize",
+       .answer = many<CustomerOrder>,
+       .key = "data"});
+  mob.get("tenant/getorders", c, &C::GetOrders, {.query = kTenantListingQuery, .answer = many<OrderInfo>});
   mob.put("/updateorder", c, &C::UpdateOrder, {.body = one<Orders>, .status = 202});
   mob.get("/getorderdetails", c, &C::GetOrderDetails,
-          {.query = "orderheaderid", .answer = many<OrderDetails>});
+          {.query = "orderheaderid:required", .answer = many<OrderDetails>});
 }
 
 void RegisterDeliveriesRoutes(const Group& api, Facade& f) {
@@ -181,14 +192,14 @@ void RegisterUtilsRoutes(const Group& api, Facade& f) {
   web.get("/getsubcategories", c, &C::GetSubcategories,
           {.query = "moduleid categoryid", .answer = many<Appsubcategories>});
   web.get("/getapplocations", c, &C::GetApplocations,
-          {.query = "applocationid", .answer = many<Applocations>});
+          {.query = "applocationid:required", .answer = many<Applocations>});
   web.get("/getappcategories", c, &C::GetAppCategory, {.answer = many<AppCategory>});
 
   Group mob = api.group("/v1/mob/utils");
   mob.get("/getapplocationconfig", c, &C::GetApplocationConfig,
-          {.query = "applocationid", .answer = many<Applocations>});
+          {.query = "applocationid:required", .answer = many<Applocations>});
   mob.get("/getapplocations", c, &C::GetApplocations,
-          {.query = "applocationid", .answer = many<Applocations>});
+          {.query = "applocationid:required", .answer = many<Applocations>});
   mob.get("/getapptypes", c, &C::GetAppTypes, {.query = "tag", .answer = many<Apptypes>});
   mob.get("/getappconfig", c, &C::GetAppConfig, {.query = "configid", .answer = one<Appconfig>});
   mob.get("/getsubcategories", c, &C::GetSubcategories,
@@ -200,29 +211,32 @@ void RegisterTenantRoutes(const Group& api, Facade& f) {
   using C = TenantController;
   auto& c = f.TenantController;
   Group web = api.group("/v1/web/tenants");
-  web.get("/search", c, &C::SearchTenant, {.query = "status keyword", .answer = many<Tenantinfo>});
-  web.get("/searchbykeyword", c, &C::GetTenantByKeyword, {.query = "keyword", .answer = many<TenantSearch>});
+  web.get("/search", c, &C::SearchTenant, {.query = "status keyword:private", .answer = many<Tenantinfo>});
+  web.get("/searchbykeyword", c, &C::GetTenantByKeyword,
+          {.query = "keyword:private", .answer = many<TenantSearch>});
   web.get("/getalltenants", c, &C::GetAllTenants,
-          {.query = "applocationid status tenanttype keyword pageno pagesize", .answer = many<Tenantinfo>});
+          {.query = "applocationid status tenanttype keyword:private pageno pagesize",
+           .answer = many<Tenantinfo>});
   web.get("/gettenantlocations", c, &C::GetTenantLocations,
-          {.query = "tenantid", .answer = many<Tenantlocations>});
+          {.query = kTenantId, .answer = many<Tenantlocations>});
   web.post("/createtenantcustomer", c, &C::CreateTenantCustomer,
            {.body = one<CreateTenantCustomerRequest>, .answer = one<Tenantcustomer>, .key = "data"});
   web.put("/updatelocation", c, &C::UpdateLocation, {.body = one<Tenantlocations>});
   web.post("/createlocation", c, &C::CreateLocation, {.body = one<Tenantlocations>, .status = 201});
-  web.del("/deletelocation", c, &C::DeleteLocation, {.query = "locationid tenantid"});
+  web.del("/deletelocation", c, &C::DeleteLocation, {.query = "locationid:required tenantid:required"});
   web.post("/createtenantlocation", c, &C::CreateTenantLocation, {.body = one<Tenantlocations>});
   web.put("/updatetenantlocation", c, &C::UpdateTenantLocation, {.body = one<Tenantlocations>});
 
   Group mob = api.group("/v1/mob/tenants");
   mob.get("/gettenantslot", c, &C::GetTenantSlot, {.answer = one<Tenantslot>});
-  mob.get("/searchbykeyword", c, &C::GetTenantByKeyword, {.query = "keyword", .answer = many<TenantSearch>});
+  mob.get("/searchbykeyword", c, &C::GetTenantByKeyword,
+          {.query = "keyword:private", .answer = many<TenantSearch>});
   mob.post("/createtenantcustomer", c, &C::CreateTenantCustomer,
            {.body = one<CreateTenantCustomerRequest>, .answer = one<Tenantcustomer>, .key = "data"});
   mob.get("/getcustomertenants", c, &C::GetCustomerTenants,
-          {.query = "customerid categoryid tenant", .answer = many<TenantInfo>});
+          {.query = "customerid:required categoryid tenant:integer", .answer = many<TenantInfo>});
   mob.get("/gettenantlocations", c, &C::GetTenantLocations,
-          {.query = "tenantid", .answer = many<Tenantlocations>});
+          {.query = kTenantId, .answer = many<Tenantlocations>});
   mob.get("/gettenantpricing", c, &C::GetTenantPricing,
           {.query = "tenantid applocationid", .answer = one<Tenantpricing>});
   mob.put("/updatelocation", c, &C::UpdateLocation, {.body = one<Tenantlocations>});
@@ -232,7 +246,9 @@ void RegisterTenantRoutes(const Group& api, Facade& f) {
   mob.post("/createtenantuser", c, &C::CreateTenantUser,
            {.body = one<Tenants>, .answer = one<UserInfo>, .status = 201});
   mob.get("/gettenantinfo", c, &C::GetTenantInfo,
-          {.query = "tenantid locationid userid appuserid", .answer = one<Tenantinfo>});
+          {.query = kTenantId + " locationid|locationId|locationID|location_id " +
+                    "userid|userId|userID|user_id|appuserid|appuserId|appuserID|appuser_id",
+           .answer = one<Tenantinfo>});
 }
 
 void RegisterPartnerRoutes(const Group& api, Facade& f) {
@@ -265,10 +281,11 @@ void RegisterCustomerRoutes(const Group& api, Facade& f) {
   using C = CustomerController;
   auto& c = f.CustomerController;
   Group mob = api.group("/v1/mob/customers");
-  mob.get("/getbyid", c, &C::GetCustomer, {.query = "customerid contactno", .answer = one<CustomerInfo>});
+  mob.get("/getbyid", c, &C::GetCustomer,
+          {.query = "customerid contactno:private", .answer = one<CustomerInfo>});
   mob.put("/update", c, &C::UpdateCustomer, {.body = one<Customers>, .status = 202});
   mob.get("/getcustomerlocation", c, &C::GetCustomerLocations,
-          {.query = "customerid", .answer = one<CustomerLocationResult>, .key = ""});
+          {.query = "customerid:required", .answer = one<CustomerLocationResult>, .key = ""});
   mob.post("/createlocations", c, &C::CreateCustomerLocation,
            {.body = one<Customerlocations>, .answer = one<CustomerLocationResult>, .key = ""});
   mob.post("/createcustomerrequest", c, &C::CreateCustomerRequest,
@@ -276,14 +293,15 @@ void RegisterCustomerRoutes(const Group& api, Facade& f) {
   mob.get("/getcustomerrequests", c, &C::GetCustomerRequests,
           {.query = "customerid pageno pagesize", .answer = many<CustomerRequest>, .key = "data"});
   mob.get("/gettenantcustomers", c, &C::GetTenantCustomers,
-          {.query = "tenantid locationid keyword pageno pagesize", .answer = many<CustomerInfo>});
-  mob.get("/search", c, &C::SearchCustomer, {.query = "keyword tenantid", .answer = many<CustomerInfo>});
+          {.query = "tenantid locationid keyword:private pageno pagesize", .answer = many<CustomerInfo>});
+  mob.get("/search", c, &C::SearchCustomer,
+          {.query = "keyword:private tenantid", .answer = many<CustomerInfo>});
   mob.post("/login", c, &C::CustomerLogin, {.body = one<CustomerLogin>, .answer = one<Customers>});
   mob.post("/create", c, &C::CreateCustomer, {.body = one<Customers>, .answer = one<CustomerInfo>});
 
   Group web = api.group("/v1/web/customers");
   web.get("/gettenantcustomers", c, &C::GetTenantCustomers,
-          {.query = "tenantid locationid keyword pageno pagesize", .answer = many<CustomerInfo>});
+          {.query = "tenantid locationid keyword:private pageno pagesize", .answer = many<CustomerInfo>});
 }
 
 }  // namespace
@@ -292,6 +310,7 @@ void RegisterRoutes(platform::http::Router& router, Facade& f) {
   Group api(router, "/live/api");
   RegisterUserRoutes(api, f);
   RegisterProductRoutes(api, f);
+  RegisterStockRequestRoutes(api, f);
   RegisterOrderRoutes(api, f);
   RegisterDeliveriesRoutes(api, f);
   RegisterUtilsRoutes(api, f);

@@ -16,9 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)req.query(name);
     (void)req.query_or(name, "x");
     (void)req.query_int(name);
-    (void)req.query_int_checked(name);
+    (void)req.query_int(name, {.fallback = 1, .trim = platform::http::kWhiteSpace});
   }
-  auto page = platform::http::page_or_default(req);
+  auto page = platform::http::page(req, {.size = 10});
   (void)page.offset();
   (void)platform::http::url_decode(text);
   (void)platform::http::html_escape(text);

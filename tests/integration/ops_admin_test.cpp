@@ -22,6 +22,7 @@ using testing_support::ServerTest;
 using testing_support::TestServer;
 
 constexpr const char* kAppTypes = "/live/api/v1/web/utils/getapptypes";
+constexpr const char* kTenantCustomers = "/live/api/v1/web/customers/gettenantcustomers";
 
 // Every sample line of a Prometheus text page: "name{labels}" -> value; fails on a line that is
 // neither a comment nor "series value".
@@ -134,9 +135,11 @@ TEST_F(OpsAdminTest, MetricsCountKnownRequests) {
 }
 
 TEST_F(OpsAdminTest, AccessLogLineHasNoSecretsAndKeepsASaneRequestId) {
-  auto kept =
-      http(ops->port(), "GET", std::string(kAppTypes) + "?tenantid=7&pageno=2&keyword=alice&password=hunter2",
-           "", "application/json", {{"X-Request-Id", "trace-42.a:b_c"}});
+  // The route declares tenantid and pageno safe to log and keyword private; it does not read
+  // password or tag.
+  auto kept = http(ops->port(), "GET",
+                   std::string(kTenantCustomers) + "?tenantid=7&pageno=2&keyword=alice&password=hunter2&tag=x",
+                   "", "application/json", {{"X-Request-Id", "trace-42.a:b_c"}});
   ASSERT_EQ(kept.status, 200);
   // X-Request-Id is logged, not answered: the answers' headers stay as they are.
   EXPECT_EQ(kept.header("x-request-id"), "");
@@ -151,8 +154,8 @@ TEST_F(OpsAdminTest, AccessLogLineHasNoSecretsAndKeepsASaneRequestId) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     log = ops->stderr_text();
   }
-  EXPECT_NE(log.find(" access method=GET path=/live/api/v1/web/utils/getapptypes"
-                     "?tenantid=7&pageno=2&keyword=*&password=* status=200 duration_ms="),
+  EXPECT_NE(log.find(" access method=GET path=/live/api/v1/web/customers/gettenantcustomers"
+                     "?tenantid=7&pageno=2&keyword=*&password=*&tag=* status=200 duration_ms="),
             std::string::npos)
       << log;
   EXPECT_NE(log.find(" request_id=trace-42.a:b_c\n"), std::string::npos) << log;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <stdexcept>
 
 #include "platform/http/http.hpp"
 
@@ -72,31 +73,107 @@ TEST(Query, IntegersAreSignedDecimalsThatSaturate) {
       {"id=007", 7, true},
   };
   for (const auto& c : cases) {
-    Request r = with_query(c.query);
-    EXPECT_EQ(r.query_int("id"), c.value) << c.query;
-    auto checked = r.query_int_checked("id");
-    EXPECT_EQ(checked.value, c.value) << c.query;
-    EXPECT_EQ(checked.ok, c.ok) << c.query;
+    auto id = with_query(c.query).query_int("id");
+    EXPECT_EQ(id.value, c.value) << c.query;
+    EXPECT_EQ(int64_t{id}, c.value) << c.query;
+    EXPECT_EQ(id.ok, c.ok) << c.query;
   }
 }
 
-TEST(Query, PagingDefaultsAndOffsetsWrapLikeTwosComplement) {
-  auto p = platform::http::page_or_default(with_query("pageno=0&pagesize=-5"));
-  EXPECT_EQ(p.pageno, 1);
-  EXPECT_EQ(p.pagesize, 10);
-  EXPECT_EQ(p.offset(), 0);
+TEST(Query, IntegerOptionsGiveAFallbackTrimAndReadHeaders) {
+  using platform::http::IntOptions;
+  using platform::http::kSpacesAndTabs;
+  using platform::http::kWhiteSpace;
+  struct Case {
+    const char* query;
+    const char* header;  // an "id" header, when not empty
+    IntOptions options;
+    int64_t value;
+    bool ok;
+    bool sent;
+  } cases[] = {
+      {"", "", {.fallback = 1}, 1, false, false},
+      {"id=", "", {.fallback = 50}, 50, false, false},
+      {"id=abc", "", {.fallback = 1}, 0, false, true},
+      {"id=-3", "", {.fallback = 1}, -3, true, true},
+      {"id=%207%09", "", {}, 0, false, true},
+      {"id=%207%09", "", {.trim = kSpacesAndTabs}, 7, true, true},
+      {"id=%207%0A", "", {.trim = kSpacesAndTabs}, 0, false, true},
+      {"id=%207%0A", "", {.trim = kWhiteSpace}, 7, true, true},
+      {"id=%20", "", {.trim = kWhiteSpace}, 0, false, true},
+      {"", " 9 ", {.trim = kSpacesAndTabs, .headers = true}, 9, true, true},
+      {"", "9", {}, 0, false, false},
+      {"id=4", "9", {.headers = true}, 4, true, true},
+  };
+  for (const auto& c : cases) {
+    Request r = with_query(c.query);
+    if (*c.header) {
+      r.headers.emplace_back("ID", c.header);
+    }
+    auto id = r.query_int("id", c.options);
+    EXPECT_EQ(id.value, c.value) << c.query << " | " << c.header;
+    EXPECT_EQ(id.ok, c.ok) << c.query << " | " << c.header;
+    EXPECT_EQ(id.sent, c.sent) << c.query << " | " << c.header;
+  }
+}
 
-  auto q = platform::http::page_or_default(with_query("pageno=3&pagesize=20"), 50);
-  EXPECT_EQ(q.offset(), 40);
-  EXPECT_EQ(platform::http::page_or_default(with_query(""), 50).pagesize, 50);
+TEST(Query, ADeclaredRouteReadsOnlyItsNamesAndTheirSpellingsInOrder) {
+  platform::http::QueryParams declared("tenantid|tenantId|tenant_id keyword:private");
+  struct Case {
+    const char* query;
+    int64_t tenantid;
+  } cases[] = {
+      {"tenantid=1&tenantId=2", 1},  {"tenantId=2&tenantid=1", 1}, {"tenantid=&tenantId=2", 2},
+      {"tenant_id=3&tenantId=2", 2}, {"tenant_id=3", 3},           {"TENANTID=4", 0},
+  };
+  for (const auto& c : cases) {
+    Request r = with_query(c.query);
+    r.declared = &declared;
+    EXPECT_EQ(r.query_int("tenantid").value, c.tenantid) << c.query;
+    EXPECT_EQ(r.query_int("tenant_id").value, c.tenantid) << c.query;
+  }
+  Request r = with_query("keyword=x&userid=5");
+  r.declared = &declared;
+  EXPECT_EQ(r.query("keyword"), "x");
+  EXPECT_THROW(r.query("userid"), std::logic_error);
+  EXPECT_THROW(r.query_int("pageno"), std::logic_error);
+  EXPECT_THROW(platform::http::page(r, {.size = 10}), std::logic_error);
+  // Headers are read under the declared spellings too.
+  Request h = with_query("");
+  h.declared = &declared;
+  h.headers.emplace_back("Tenant_ID", "8");
+  EXPECT_EQ(h.query_int("tenantid", {.headers = true}).value, 8);
+}
 
-  auto raw = platform::http::page_of(with_query("pageno=abc"));
-  EXPECT_EQ(raw.pageno, 0);
-  EXPECT_EQ(raw.pagesize, 0);
-  EXPECT_EQ((platform::http::Page{0, 10}.offset()), -10);
-
+TEST(Query, PagesTakeTheirDefaultsAsNamedOptions) {
+  using platform::http::PageOptions;
+  struct Case {
+    const char* query;
+    PageOptions options;
+    int64_t pageno, pagesize, offset;
+  } cases[] = {
+      // Defaults replace what is absent, not a number, or not positive.
+      {"", {.size = 10}, 1, 10, 0},
+      {"pageno=0&pagesize=-5", {.size = 10}, 1, 10, 0},
+      {"pageno=abc&pagesize=", {.size = 50}, 1, 50, 0},
+      {"pageno=3&pagesize=20", {.size = 50}, 3, 20, 40},
+      // As sent: defaults only for what is absent or empty; not a number is 0.
+      {"", {.pageno = 1, .size = 50, .as_sent = true}, 1, 50, 0},
+      {"pageno=&pagesize=", {.pageno = 1, .size = 0, .as_sent = true}, 1, 0, 0},
+      {"pageno=abc&pagesize=x", {.pageno = 1, .size = 50, .as_sent = true}, 0, 0, 0},
+      {"pageno=-1&pagesize=10", {.pageno = 1, .size = 10, .as_sent = true}, -1, 10, -20},
+      {"pageno=0&pagesize=10", {.pageno = 0, .size = 0, .as_sent = true}, 0, 10, -10},
+      {"pageno=2&pagesize=-5", {.pageno = 0, .size = 0, .as_sent = true}, 2, -5, -5},
+  };
+  for (const auto& c : cases) {
+    auto p = platform::http::page(with_query(c.query), c.options);
+    EXPECT_EQ(p.pageno, c.pageno) << c.query;
+    EXPECT_EQ(p.pagesize, c.pagesize) << c.query;
+    EXPECT_EQ(p.offset(), c.offset) << c.query;
+  }
   // Saturated inputs must not be undefined behaviour: the product wraps.
-  platform::http::Page huge{std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::max()};
+  auto huge = platform::http::page(with_query("pageno=99999999999999999999&pagesize=99999999999999999999"),
+                                   {.size = 10});
   EXPECT_EQ(huge.offset(),
             static_cast<int64_t>(static_cast<uint64_t>(INT64_MAX) * (static_cast<uint64_t>(INT64_MAX) - 1)));
 }

@@ -20,8 +20,9 @@ struct Probe {
   }
   Response Post(const Request&) { return platform::http::text(201, "posted"); }
   Response Throws(const Request&) { throw std::runtime_error("boom"); }
+  Response ReadsX(const Request& r) { return platform::http::text(200, r.query("x")); }
   Response NotFinite(const Request&) {
-    return platform::http::envelope(200, 200, "Success", true, platform::json::Value(std::nan("")));
+    return platform::http::envelope({.message = "Success"}, platform::json::Value(std::nan("")));
   }
 };
 
@@ -34,11 +35,17 @@ class RouterTest : public ::testing::Test {
     web.post("/createorder", probe, &Probe::Post);
     web.get("/throws", probe, &Probe::Throws);
     web.get("/nan", probe, &Probe::NotFinite);
+    web.get("/declares-x", probe, &Probe::ReadsX, {.query = "x"});
+    web.get("/declares-y", probe, &Probe::ReadsX, {.query = "y"});
   }
 
   Response send(std::string method, std::string path) const {
     Request r;
     r.method = std::move(method);
+    if (auto q = path.find('?'); q != std::string::npos) {
+      r.query_string = path.substr(q + 1);
+      path.resize(q);
+    }
     r.path = std::move(path);
     return Dispatcher(router).handle(r);
   }
@@ -58,7 +65,7 @@ class RouterTest : public ::testing::Test {
 
 TEST_F(RouterTest, GroupsJoinPathsAndAddTheMissingSlash) {
   const auto& routes = router.routes();
-  ASSERT_EQ(routes.size(), 4u);
+  ASSERT_EQ(routes.size(), 6u);
   EXPECT_EQ(routes[0].first, "GET");
   EXPECT_EQ(routes[0].second, "/live/api/v1/web/orders/tenant/getorders");
   EXPECT_EQ(routes[1].second, "/live/api/v1/web/orders/createorder");
@@ -148,15 +155,14 @@ TEST_F(RouterTest, HandlerAnswersCarryCorsAndFailuresBecomePlainText500) {
   EXPECT_EQ(nan.body, "json: unsupported value: NaN");
 }
 
-TEST(Envelope, KeysAreWrittenInAscendingOrder) {
-  auto r = platform::http::envelope(201, 201, "Created", true,
-                                    platform::json::Object{{"userid", 5}, {"setup", false}});
-  EXPECT_EQ(r.status, 201u);
-  EXPECT_EQ(r.body, R"({"code":201,"details":{"setup":false,"userid":5},"message":"Created","status":true})");
-  EXPECT_EQ(platform::http::invalid_body().body,
-            R"({"code":400,"message":"Invalid request body","status":false})");
-  EXPECT_EQ(platform::http::failure(409, "a<b").body, R"({"code":409,"message":"a\u003cb","status":false})");
-  EXPECT_EQ(platform::http::not_implemented().status, 501u);
+TEST_F(RouterTest, AHandlerReadsOnlyWhatItsRouteDeclares) {
+  Response declared = send("GET", "/live/api/v1/web/orders/declares-x?x=1&y=2");
+  EXPECT_EQ(declared.status, 200u);
+  EXPECT_EQ(declared.body, "1");
+  Response undeclared = send("GET", "/live/api/v1/web/orders/declares-y?x=1&y=2");
+  EXPECT_EQ(undeclared.status, 500u);
+  EXPECT_EQ(undeclared.body,
+            "query parameter \"x\" is not declared on the route /live/api/v1/web/orders/declares-y");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/http/http.hpp"
 
+#include <stdexcept>
+
 #include "platform/json/text.hpp"
 
 namespace platform::http {
@@ -70,7 +72,9 @@ std::string Request::header(std::string_view name) const {
   return {};
 }
 
-std::string Request::query(std::string_view name) const {
+namespace {
+// The first occurrence of `name` in the query string, URL-decoded; empty when absent.
+std::string first_value(std::string_view query_string, std::string_view name) {
   std::string found;
   for_each_query_pair(query_string, [&](std::string_view pair) {
     auto eq = pair.find('=');
@@ -85,17 +89,50 @@ std::string Request::query(std::string_view name) const {
   return found;
 }
 
+std::string_view trimmed(std::string_view s, std::string_view chars) {
+  size_t from = s.find_first_not_of(chars);
+  if (from == std::string_view::npos) {
+    return {};
+  }
+  return s.substr(from, s.find_last_not_of(chars) - from + 1);
+}
+}  // namespace
+
+std::string Request::query(std::string_view name) const {
+  if (declared == nullptr) {
+    return first_value(query_string, name);
+  }
+  const QueryParam* p = declared->find(name);
+  if (p == nullptr) {
+    throw std::logic_error("query parameter \"" + std::string(name) + "\" is not declared on the route " +
+                           path);
+  }
+  std::string v = first_value(query_string, p->name);
+  for (size_t i = 0; v.empty() && i < p->spellings.size(); ++i) {
+    v = first_value(query_string, p->spellings[i]);
+  }
+  return v;
+}
+
 std::string Request::query_or(std::string_view name, std::string_view fallback) const {
   std::string v = query(name);
   return v.empty() ? std::string(fallback) : v;
 }
 
-int64_t Request::query_int(std::string_view name) const {
-  return parse_int64(query(name)).value;
-}
-
-ParsedInt Request::query_int_checked(std::string_view name) const {
-  return parse_int64(query(name));
+QueryInt Request::query_int(std::string_view name, IntOptions options) const {
+  std::string v = query(name);
+  if (v.empty() && options.headers) {
+    const QueryParam* p = declared != nullptr ? declared->find(name) : nullptr;
+    v = header(p != nullptr ? std::string_view(p->name) : name);
+    for (size_t i = 0; p != nullptr && v.empty() && i < p->spellings.size(); ++i) {
+      v = header(p->spellings[i]);
+    }
+  }
+  if (v.empty()) {
+    return QueryInt{options.fallback, false, false};
+  }
+  ParsedInt parsed = parse_int64(trimmed(v, options.trim));
+  return QueryInt{parsed.value, parsed.ok, true};
 }
 
 bool Request::is_json() const {
@@ -124,18 +161,35 @@ Response text(unsigned status, std::string body) {
   return r;
 }
 
-Response envelope(unsigned status, int code, std::string_view message, bool ok, json::Value details) {
-  return json(
-      status,
-      json::Object{{"code", code}, {"details", std::move(details)}, {"message", message}, {"status", ok}});
+Response envelope(const Envelope& e) {
+  json::Object body = e.extra;
+  if (e.with_code) {
+    body.set("code", e.code);
+  }
+  if (!e.error.empty()) {
+    body.set("error", e.error);
+  }
+  body.set("message", e.message);
+  body.set("status", e.ok);
+  return json(e.status, body);
 }
 
-Response envelope(unsigned status, int code, std::string_view message, bool ok) {
-  return json(status, json::Object{{"code", code}, {"message", message}, {"status", ok}});
+Response envelope(const Envelope& e, json::Value value) {
+  json::Object body = e.extra;
+  if (e.with_code) {
+    body.set("code", e.code);
+  }
+  body.set(std::string(e.key), std::move(value));
+  if (!e.error.empty()) {
+    body.set("error", e.error);
+  }
+  body.set("message", e.message);
+  body.set("status", e.ok);
+  return json(e.status, body);
 }
 
 Response failure(int code, std::string_view message) {
-  return envelope(static_cast<unsigned>(code), code, message, false);
+  return envelope({.status = static_cast<unsigned>(code), .code = code, .message = message, .ok = false});
 }
 
 Response invalid_body() {
@@ -146,19 +200,12 @@ Response not_implemented() {
   return failure(501, "Not implemented");
 }
 
-Page page_of(const Request& req) {
-  return Page{req.query_int("pageno"), req.query_int("pagesize")};
-}
-
-Page page_or_default(const Request& req, int64_t default_size) {
-  Page p = page_of(req);
-  if (p.pageno <= 0) {
-    p.pageno = 1;
-  }
-  if (p.pagesize <= 0) {
-    p.pagesize = default_size;
-  }
-  return p;
+Page page(const Request& req, PageOptions options) {
+  auto read = [&](std::string_view name, int64_t fallback) {
+    QueryInt v = req.query_int(name, {.fallback = fallback});
+    return options.as_sent || v.value > 0 ? v.value : fallback;
+  };
+  return Page{read("pageno", options.pageno), read("pagesize", options.size)};
 }
 
 }  // namespace platform::http

@@ -7,11 +7,39 @@
 #include <vector>
 
 #include "platform/error.hpp"
+#include "platform/http/query_params.hpp"
 #include "platform/json/json.hpp"
 #include "platform/json/numbers.hpp"
 #include "platform/json/record.hpp"
+#include "platform/page.hpp"
 
 namespace platform::http {
+
+using platform::Page;
+
+// How query_int reads a parameter.
+struct IntOptions {
+  // The value when the parameter is absent or empty.
+  int64_t fallback = 0;
+  // Characters removed at both ends of the value before it is read (none: the value must be the
+  // number alone).
+  std::string_view trim = {};
+  // When no spelling of it has a value in the query string: the first header of the same names
+  // (any letter case) that has one.
+  bool headers = false;
+};
+inline constexpr std::string_view kSpacesAndTabs = " \t";
+inline constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
+
+// A signed 64-bit parameter: its value (the fallback when absent or empty, 0 when not a number,
+// saturated when out of range), whether a number was sent, and whether anything was. Reads as
+// its value.
+struct QueryInt {
+  int64_t value = 0;
+  bool ok = false;
+  bool sent = false;
+  operator int64_t() const { return value; }
+};
 
 struct Request {
   std::string method;  // upper case, as received
@@ -23,14 +51,18 @@ struct Request {
   // Header value by name (any letter case); empty when absent.
   std::string header(std::string_view name) const;
 
-  // A query parameter: URL-decoded ("+" is a space), first occurrence; empty when absent.
+  // The query parameters its route declares, set when the request is routed; a read of any
+  // other name throws std::logic_error (a handler and its route line that disagree fail at once,
+  // in every test of the route). None (a request not routed): every name may be read.
+  const QueryParams* declared = nullptr;
+
+  // A query parameter: URL-decoded ("+" is a space), first occurrence; empty when absent. One
+  // declared with other spellings: the first of them that has a value.
   std::string query(std::string_view name) const;
   // As query(), with `fallback` when the parameter is absent or empty.
   std::string query_or(std::string_view name, std::string_view fallback) const;
-  // A signed 64-bit parameter: 0 when absent or not a number, saturated when out of range.
-  int64_t query_int(std::string_view name) const;
-  // As query_int(), reporting whether it parsed (absent and empty do not parse).
-  ParsedInt query_int_checked(std::string_view name) const;
+  // An id or other integer: query_int("tenantid"), query_int("pageno", {.fallback = 1}).
+  QueryInt query_int(std::string_view name, IntOptions options = {}) const;
 
   // True when the body is declared as JSON ("application/json", any letter case, parameters allowed).
   bool is_json() const;
@@ -64,10 +96,23 @@ Response json(unsigned status, const json::Value& body);
 // A plain-text answer ("text/plain; charset=utf-8").
 Response text(unsigned status, std::string body);
 
-// The usual envelope: {"code":code,"details":details,"message":message,"status":ok}.
-Response envelope(unsigned status, int code, std::string_view message, bool ok, json::Value details);
-// The envelope without `details`: {"code":code,"message":message,"status":ok}.
-Response envelope(unsigned status, int code, std::string_view message, bool ok);
+// The answer envelope, its members in key order: {"code":..,"details":..,"message":..,"status":..}.
+// Its variants are named options: envelope({.code = 409, .message = text, .ok = false}),
+// envelope({.message = "Success", .key = "data"}, rows).
+struct Envelope {
+  unsigned status = 200;  // the HTTP status
+  int code = 200;         // the body's "code"
+  std::string_view message = {};
+  bool ok = true;                    // the body's "status"
+  std::string_view key = "details";  // the member that carries the value
+  std::string_view error = {};       // an "error" member, when not empty
+  json::Object extra = {};           // members beside the value ("total", ...)
+  bool with_code = true;             // false: no "code" member
+};
+Response envelope(const Envelope& e);
+// With `value` (a record, a list, `null`, `[]`, ...) under `e.key`.
+Response envelope(const Envelope& e, json::Value value);
+
 // {"code":code,"message":message,"status":false} with HTTP status = code.
 Response failure(int code, std::string_view message);
 // 400 {"code":400,"message":"Invalid request body","status":false}.
@@ -75,26 +120,38 @@ Response invalid_body();
 // 501 for a route whose handler is not built yet.
 Response not_implemented();
 
-// The answer of a read: 500 with the error's text when it failed, else the envelope
-// {"code":200,"details":value,"message":"Success","status":true}.
+// A read's value, or `null` when it failed: for the reads that answer a failure as no rows.
 template <class T>
-Response answer(const Result<T>& result) {
-  if (!result) {
-    return failure(500, result.error().text());
-  }
-  return envelope(200, 200, "Success", true, *result);
+json::Value or_null(const Result<T>& result) {
+  return result ? json::Value(*result) : json::Value(nullptr);
 }
 
-// Paging of a listing: page number from 1, rows per page, and the row offset (page_offset).
-struct Page {
-  int64_t pageno = 0;
-  int64_t pagesize = 0;
-  int64_t offset() const { return page_offset(pageno, pagesize); }
+// The answer of a read: the envelope `done` with the value, or, when it failed, the envelope
+// `failed` (whose empty message is the error's text). By default 200 "Success" with "details",
+// and 500 with the error's text: answer(rows), answer(rows, {.message = "Successful"},
+// {.code = 500, .ok = false}).
+template <class T>
+Response answer(const Result<T>& result, const Envelope& done = {.message = "Success"},
+                Envelope failed = {.status = 500, .code = 500, .ok = false}) {
+  if (!result) {
+    if (failed.message.empty()) {
+      failed.message = result.error().text();
+    }
+    return envelope(failed);
+  }
+  return envelope(done, *result);
+}
+
+// How page() reads `pageno` and `pagesize`: the values it takes when they are not sent, and
+// whether a value that is sent but not a positive number is kept as sent (0 when not a number)
+// or replaced by the default too.
+struct PageOptions {
+  int64_t pageno = 1;
+  int64_t size = 10;
+  bool as_sent = false;
 };
-// `pageno` and `pagesize` as sent (0 when absent or not a number).
-Page page_of(const Request& req);
-// As page_of(), with non-positive values replaced by 1 and `default_size`.
-Page page_or_default(const Request& req, int64_t default_size = 10);
+// The page a listing asks for: page(req, {.size = 50}).
+Page page(const Request& req, PageOptions options);
 
 std::string url_decode(std::string_view s);
 

@@ -69,7 +69,7 @@ Router::Match Router::find(std::string_view method, std::string_view path) const
   return m;
 }
 
-Dispatcher::Step Dispatcher::begin(const Request& req) const {
+Dispatcher::Step Dispatcher::begin(Request& req) const {
   Step s;
   bool known = false;
   for (auto m : kKnownMethods) {
@@ -87,6 +87,7 @@ Dispatcher::Step Dispatcher::begin(const Request& req) const {
   if (match.handler != nullptr) {
     s.handler = match.handler;
     s.route = match.route;
+    req.declared = &router_.docs()[static_cast<size_t>(match.route)].query;
     return s;
   }
   s.answer = match.path_known ? text(405, "Method Not Allowed")
@@ -114,7 +115,7 @@ void Dispatcher::finish(Response& res) {
   res.headers.emplace_back("Access-Control-Allow-Credentials", "true");
 }
 
-Response Dispatcher::handle(const Request& req) const {
+Response Dispatcher::handle(Request req) const {
   Step s = begin(req);
   if (s.answer) {
     return *s.answer;

@@ -29,7 +29,7 @@ inline constexpr Schema plain(const char* type) {
 
 // What the API description says of a route beyond its method and path.
 struct Doc {
-  std::string query{};    // the query parameters it reads, separated by spaces
+  QueryParams query{};    // the query parameters it reads (query_params.hpp)
   Schema body{};          // its JSON body
   Schema answer{};        // the "details" of its answer's envelope
   unsigned status = 200;  // the HTTP status of a successful answer
@@ -126,7 +126,8 @@ class Dispatcher {
     const Handler* handler = nullptr;
     int route = -1;  // the route's index in Router::routes(), -1 when none matched
   };
-  Step begin(const Request& req) const;
+  // A routed request is given its route's declared query parameters (Request::declared).
+  Step begin(Request& req) const;
 
   // Runs the handler, turning exceptions into the plain-text 500.
   static Response invoke(const Handler& h, const Request& req);
@@ -135,7 +136,7 @@ class Dispatcher {
   static void finish(Response& res);
 
   // begin + invoke + finish on the calling thread.
-  Response handle(const Request& req) const;
+  Response handle(Request req) const;
 
  private:
   const Router& router_;

@@ -1,19 +1,12 @@
 #include "platform/ops/access_log.hpp"
 
-#include <array>
 #include <cstdio>
 #include <random>
-
-#include "platform/json/text.hpp"
 
 namespace platform::access_log {
 namespace {
 constexpr size_t kMaxIdLength = 64;
 constexpr size_t kMaxValueLength = 64;
-
-constexpr std::array<std::string_view, 11> kPlainValues = {
-    "pageno",      "pagesize",      "fromdate",    "todate",     "date",   "status",
-    "orderstatus", "productstatus", "granularity", "tenanttype", "approve"};
 
 bool id_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
@@ -34,17 +27,10 @@ void append_safe(std::string& out, std::string_view s) {
   }
 }
 
-bool plain_value(std::string_view name) {
-  std::string n = ascii_lower(http::url_decode(name));
-  if (n.size() >= 2 && n.compare(n.size() - 2, 2, "id") == 0) {
-    return true;
-  }
-  for (auto p : kPlainValues) {
-    if (n == p) {
-      return true;
-    }
-  }
-  return false;
+// A value the request's route declares safe to write.
+bool plain_value(const Request& req, std::string_view name) {
+  const http::QueryParam* p = req.declared != nullptr ? req.declared->find(http::url_decode(name)) : nullptr;
+  return p != nullptr && p->logged;
 }
 
 std::string new_id() {
@@ -85,7 +71,7 @@ std::string loggable_target(const Request& req) {
     }
     out += '=';
     std::string_view value = pair.substr(eq + 1);
-    if (!plain_value(name)) {
+    if (!plain_value(req, name)) {
       out += '*';
     } else {
       append_safe(out, value.substr(0, kMaxValueLength));

@@ -16,10 +16,11 @@ using http::Request;
 std::string request_id(const Request& req);
 
 // The path with its query string reduced to what is safe to log: every parameter name is
-// kept; a value is kept for ids (names ending in "id"), paging, dates, status filters and
-// granularity, and replaced by "*" for every other name (keywords, phone numbers, and any name
-// this service does not read, such as a token sent by mistake). Bytes outside printable ASCII,
-// quotes and backslashes are written as %XX, so a line cannot be split or forged.
+// kept; a value is kept where the request's route declares it safe to write (ids, paging,
+// dates, status filters), and replaced by "*" for every other name (free text, phone numbers,
+// any name the route does not read, such as a token sent by mistake, and every name of a request
+// no route took). Bytes outside printable ASCII, quotes and backslashes are written as %XX, so a
+// line cannot be split or forged.
 std::string loggable_target(const Request& req);
 
 // `access method=GET path=/x?pageno=1&keyword=* status=200 duration_ms=1.234 request_id=...`

@@ -100,27 +100,21 @@ class Schemas {
   std::map<std::string, bj::value> seen_;  // sorted, so the output does not depend on the order met
 };
 
-// Ids and paging are integers; everything else is text. "name:type" says otherwise.
-bj::object parameter(std::string_view word) {
-  std::string name(word.substr(0, word.find(':')));
-  std::string type = word.find(':') != std::string_view::npos ? std::string(word.substr(word.find(':') + 1))
-                     : (name.size() > 2 && name.ends_with("id")) || name == "pageno" || name == "pagesize"
-                         ? "integer"
-                         : "string";
-  return bj::object{
-      {"name", name}, {"in", "query"}, {"required", false}, {"schema", bj::object{{"type", type}}}};
-}
-
-bj::array parameters(std::string_view query) {
+bj::array parameters(const QueryParams& query) {
   bj::array out;
-  std::set<std::string_view> seen;
-  while (!query.empty()) {
-    auto space = query.find(' ');
-    std::string_view word = query.substr(0, space);
-    query = space == std::string_view::npos ? std::string_view{} : query.substr(space + 1);
-    if (!word.empty() && seen.insert(word.substr(0, word.find(':'))).second) {
-      out.push_back(parameter(word));
+  for (const QueryParam& p : query.list()) {
+    bj::object param{{"name", bj::string(p.name)},
+                     {"in", "query"},
+                     {"required", p.required},
+                     {"schema", bj::object{{"type", bj::string(p.type)}}}};
+    if (!p.spellings.empty()) {
+      std::string also = "Also read as";
+      for (size_t i = 0; i < p.spellings.size(); ++i) {
+        also += (i == 0 ? " " : ", ") + p.spellings[i];
+      }
+      param["description"] = bj::string(also + ", the first one given.");
     }
+    out.push_back(std::move(param));
   }
   return out;
 }
