@@ -137,9 +137,10 @@ TEST_F(OpsAdminTest, MetricsCountKnownRequests) {
 TEST_F(OpsAdminTest, AccessLogLineHasNoSecretsAndKeepsASaneRequestId) {
   // The route declares tenantid and pageno safe to log and keyword private; it does not read
   // password or tag.
-  auto kept = http(ops->port(), "GET",
-                   std::string(kTenantCustomers) + "?tenantid=7&pageno=2&keyword=alice&password=hunter2&tag=x",
-                   "", "application/json", {{"X-Request-Id", "trace-42.a:b_c"}});
+  auto kept =
+      http(ops->port(), "GET",
+           std::string(kTenantCustomers) + "?tenantid=7&pageno=2&keyword=alice&password=hunter2&tag=x", "",
+           "application/json", {{"X-Request-Id", "trace-42.a:b_c"}});
   ASSERT_EQ(kept.status, 200);
   // X-Request-Id is logged, not answered: the answers' headers stay as they are.
   EXPECT_EQ(kept.header("x-request-id"), "");
