@@ -172,7 +172,8 @@ Result<Tenantpricing> TenantRepository::GetTenantPricing(int64_t tenantid, int64
 }
 
 Result<Tenantslot> TenantRepository::GetTenantSlot() {
-  return db.one<Tenantslot>("SELECT * FROM tenantslot ORDER BY slotid LIMIT 1");
+  // The table has only the slot texts, no key to order by: the first row as stored.
+  return db.one<Tenantslot>("SELECT * FROM tenantslot LIMIT 1");
 }
 
 Result<Tenantcustomer> TenantRepository::CreateTenantCustomer(Tenantcustomer link) {

@@ -60,7 +60,8 @@ Result<AreaList> UtilsRepository::GetApplocationConfig(int64_t applocationid) {
   if (!areas || !*areas) {
     return areas;
   }
-  // The notified users of every listed area in one statement, then handed to their areas.
+  // The notified users of every listed area in one statement, then handed to their areas; the
+  // configuration rows have no key of their own, so each area lists its users by id.
   std::vector<int64_t> ids;
   for (const Applocations& area : **areas) {
     ids.push_back(area.Applocationid);
@@ -69,7 +70,7 @@ Result<AreaList> UtilsRepository::GetApplocationConfig(int64_t applocationid) {
       "SELECT a.userid, a.userfcmtoken, b.notify, b.applocationid FROM app_users a "
       "INNER JOIN app_locationconfig b ON a.userid = b.userid WHERE b.notify = 'true' AND b.applocationid IN "
       "? "
-      "ORDER BY b.applocationconfigid",
+      "ORDER BY a.userid",
       ids);
   if (!admins) {
     return admins.error();
