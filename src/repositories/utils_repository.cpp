@@ -27,8 +27,6 @@ Result<AreaList> active_areas(platform::db::Db& db, int64_t applocationid) {
 
 }  // namespace
 
-UtilsRepository::UtilsRepository(platform::db::Db& db) : db(db), push(push::settings_from_env()) {}
-
 Result<std::vector<Apptypes>> UtilsRepository::GetApptypes(const std::string& tag) {
   Query q("SELECT * FROM app_types");
   q.add(" WHERE status = 'Active' AND tag = ?", tag);
@@ -103,12 +101,6 @@ Result<Appconfig> UtilsRepository::GetAppConfig(int64_t configid) {
 
 Result<std::optional<std::vector<AppCategory>>> UtilsRepository::GetAppCategory() {
   return db.raw<AppCategory>("SELECT * FROM app_category WHERE status = 'Active' ORDER BY sortorder ASC");
-}
-
-platform::Status UtilsRepository::SendNotification(const std::string& token,
-                                                   const FcmNotification& notification,
-                                                   const std::map<std::string, std::string>& data) {
-  return push.send(token, notification, data);
 }
 
 }  // namespace app
