@@ -95,14 +95,14 @@ VALUES (1, 1, NULL, '09:00', '17:00', 8, 500, 5, 10, 50, 10),
 -- ---------------------------------------------------------------------------
 
 INSERT INTO tenants (tenantid, tenantname, configid, partnerid, moduleid, tenanttype, registrationno, tenanttoken,
-                     companyname, devicetype, deviceid, firstname, lastname, primaryemail, primarycontact,
+                     companyname, devicetype, deviceid, firstname, primaryemail, primarycontact,
                      categoryid, subcategoryid, address, suburb, city, state, postcode, latitude, longitude,
-                     tenantimage, tenantinfo, licenseno, paymenttype, paymode1, paymode2, promotion, minorder,
+                     tenantimage, tenantinfo, licenseno, paymode1, paymode2, promotion, minorder,
                      applocationid, approved, status, partneruserid, allocationid)
 VALUES (1, 'Demo Mart', 1, 1, 2, 'store', 'REG-0001', '', 'Demo Mart Private Limited', 'android', '',
-        'Priya', 'Raman', 'owner@example.com', '9000000001',
+        'Priya', 'owner@example.com', '9000000001',
         2, 3, '21 Second Avenue', 'Anna Nagar', 'Chennai', 'Tamil Nadu', '600040', '13.0860', '80.2101',
-        '', 'Groceries and fresh produce', 'FSSAI-0001', 0, 1, 0, 0, 100,
+        '', 'Groceries and fresh produce', 'FSSAI-0001', 1, 0, 0, 100,
         1, 1, 'Active', 0, 3);
 
 INSERT INTO tenantlocations (locationid, tenantid, applocationid, moduleid, locationname, email, contactno,
@@ -126,8 +126,8 @@ INSERT INTO tenantpricing (tenantpricingid, pricingid, tenantid, applocationid, 
 VALUES (1, 1, 1, 1, 1, 1, '0-3 km', '2025-01-01', 30, 8, 0, 0, 3, 0),
        (2, 2, 1, 1, 1, 1, '3-10 km', '2025-01-01', 30, 10, 0, 3, 10, 0);
 
-INSERT INTO tenantslot (slotid, slot1, slot2, slot3)
-VALUES (1, '09:00 - 12:00', '12:00 - 16:00', '16:00 - 20:00');
+INSERT INTO tenantslot (slot1, slot2, slot3)
+VALUES ('09:00 - 12:00', '12:00 - 16:00', '16:00 - 20:00');
 
 INSERT INTO app_users (userid, authname, firstname, lastname, password, email, dialcode, contactno,
                        configid, authmode, roleid, pin, deviceid, devicetype, userfcmtoken,
@@ -152,8 +152,8 @@ VALUES (1, 'owner@example.com', 'Priya', 'Raman', 'demo1234', 'owner@example.com
 
 -- The administrator of service area 1, notified for it. The order and delivery
 -- listings only show orders of service areas that have such a row.
-INSERT INTO app_locationconfig (applocationconfigid, applocationid, userid, notify, status)
-VALUES (1, 1, 4, 'true', 'Active');
+INSERT INTO app_locationconfig (applocationid, userid, notify, status)
+VALUES (1, 4, 'true', 'Active');
 
 -- The rider: documents, shift 1, on duty in pool 1, an open attendance log today.
 INSERT INTO ridersettings (userid, shiftid, identificationno, registrationno, licenseno, vehiclename,
@@ -171,8 +171,8 @@ VALUES (1, 3, 1, 1, pg_temp.demo_at(-1, '08:58'), pg_temp.demo_text(-1, '08:58')
        (2, 3, 1, 1, pg_temp.demo_at(0, '08:55'), pg_temp.demo_text(0, '08:55'), '',
         '13.0390', '80.2206', 8, 0, 0, 0);
 
-INSERT INTO riderbreaks (breakid, logid, userid, breakhours)
-VALUES (1, 1, 3, 0.5);
+INSERT INTO riderbreaks (logid, userid, breakhours)
+VALUES (1, 3, 0.5);
 
 -- ---------------------------------------------------------------------------
 -- Customers
@@ -395,7 +395,6 @@ SELECT setval(pg_get_serial_sequence('app_users', 'userid'), (SELECT MAX(userid)
 SELECT setval(pg_get_serial_sequence('tenants', 'tenantid'), (SELECT MAX(tenantid) FROM tenants));
 SELECT setval(pg_get_serial_sequence('tenantlocations', 'locationid'), (SELECT MAX(locationid) FROM tenantlocations));
 SELECT setval(pg_get_serial_sequence('tenantcustomers', 'tenantcustomerid'), (SELECT MAX(tenantcustomerid) FROM tenantcustomers));
-SELECT setval(pg_get_serial_sequence('tenantslot', 'slotid'), (SELECT MAX(slotid) FROM tenantslot));
 SELECT setval(pg_get_serial_sequence('ordersequences', 'sequenceid'), (SELECT MAX(sequenceid) FROM ordersequences));
 SELECT setval(pg_get_serial_sequence('customers', 'customerid'), (SELECT MAX(customerid) FROM customers));
 SELECT setval(pg_get_serial_sequence('customerlocations', 'locationid'), (SELECT MAX(locationid) FROM customerlocations));
@@ -407,7 +406,5 @@ SELECT setval(pg_get_serial_sequence('orders', 'orderheaderid'), (SELECT MAX(ord
 SELECT setval(pg_get_serial_sequence('orderdetails', 'orderdetailid'), (SELECT MAX(orderdetailid) FROM orderdetails));
 SELECT setval(pg_get_serial_sequence('deliveries', 'deliveryid'), (SELECT MAX(deliveryid) FROM deliveries));
 SELECT setval(pg_get_serial_sequence('deliveryqueues', 'queueid'), (SELECT MAX(queueid) FROM deliveryqueues));
-SELECT setval(pg_get_serial_sequence('riderbreaks', 'breakid'), (SELECT MAX(breakid) FROM riderbreaks));
-SELECT setval(pg_get_serial_sequence('app_locationconfig', 'applocationconfigid'), (SELECT MAX(applocationconfigid) FROM app_locationconfig));
 
 COMMIT;

@@ -13,7 +13,9 @@
 --     may write as empty text are `text`;
 --   * date and time columns are timestamp without time zone (the service's
 --     connections run in Asia/Kolkata).
--- There are no foreign keys: other systems write several of these tables and the
+-- Each table has exactly the columns the service's statements may rely on, so a
+-- statement that needs another column fails here as it would on a deployed
+-- database. There are no foreign keys: other systems write several of these tables and the
 -- service's statements rely only on the primary keys and the unique key of
 -- productlocations.
 --
@@ -60,8 +62,8 @@ CREATE TABLE IF NOT EXISTS app_users (
     shiftid       bigint
 );
 
--- Merchants. The tenant reads select every column; paymenttype and lastname
--- are reported when present.
+-- Merchants. The tenant reads select every column: a deployed table's further
+-- columns (a last name, a payment type) are reported when present.
 CREATE TABLE IF NOT EXISTS tenants (
     tenantid       bigserial PRIMARY KEY,
     tenantname     text,
@@ -75,7 +77,6 @@ CREATE TABLE IF NOT EXISTS tenants (
     devicetype     text,
     deviceid       text,
     firstname      text,
-    lastname       text,
     primaryemail   text,
     primarycontact text,
     categoryid     bigint,
@@ -90,7 +91,6 @@ CREATE TABLE IF NOT EXISTS tenants (
     tenantimage    text,
     tenantinfo     text,
     licenseno      text,
-    paymenttype    bigint,
     paymode1       bigint,
     paymode2       bigint,
     promotion      bigint,
@@ -160,7 +160,6 @@ CREATE TABLE IF NOT EXISTS tenantpricing (
 
 -- Delivery time slots offered to customers; the service reads the first row.
 CREATE TABLE IF NOT EXISTS tenantslot (
-    slotid bigserial PRIMARY KEY,
     slot1  text,
     slot2  text,
     slot3  text
@@ -432,8 +431,8 @@ CREATE TABLE IF NOT EXISTS orders (
     smsdelivery        bigint DEFAULT 0
 );
 
--- Order items. orderamount and totaltaxamount are read by the order history
--- (select-all) but never written by the service.
+-- Order items. The order history reads them with a.*: an orderamount or
+-- totaltaxamount column of a deployed table is reported when present.
 CREATE TABLE IF NOT EXISTS orderdetails (
     orderdetailid           bigserial PRIMARY KEY,
     orderheaderid           bigint,
@@ -464,9 +463,7 @@ CREATE TABLE IF NOT EXISTS orderdetails (
     taxamount               double precision,
     productsumprice         double precision,
     itemstatus              text,
-    delivered               text,
-    orderamount             double precision,
-    totaltaxamount          double precision
+    delivered               text
 );
 
 -- ---------------------------------------------------------------------------
@@ -631,7 +628,6 @@ CREATE TABLE IF NOT EXISTS riderlogs (
 );
 
 CREATE TABLE IF NOT EXISTS riderbreaks (
-    breakid    bigserial PRIMARY KEY,
     logid      bigint,
     userid     bigint,
     breakhours real
@@ -662,11 +658,10 @@ CREATE TABLE IF NOT EXISTS app_location (
 -- Console users assigned to service areas; notify 'true' marks an
 -- administrator who receives notifications.
 CREATE TABLE IF NOT EXISTS app_locationconfig (
-    applocationconfigid bigserial PRIMARY KEY,
-    applocationid       bigint,
-    userid              bigint,
-    notify              text,
-    status              text
+    applocationid bigint,
+    userid        bigint,
+    notify        text,
+    status        text
 );
 
 -- App types and allocation types (told apart by tag).

@@ -1,7 +1,6 @@
 #include "controllers/customer_controller.hpp"
 
 #include <chrono>
-#include <regex>
 
 #include "models/shared.hpp"
 #include "platform/json/text.hpp"
@@ -9,39 +8,12 @@
 
 namespace app {
 
+using platform::http::body_error;
 using platform::http::envelope;
 using platform::http::failure;
 using platform::http::Request;
 using platform::http::Response;
 using platform::json::Object;
-
-namespace {
-
-// Why a JSON body could not be read, in the parser's words; empty when it was read.
-template <class T>
-std::string body_error(const Request& req, T& out) {
-  if (!req.is_json()) {
-    return "unsupported content type";
-  }
-  switch (platform::decode(req.body, out)) {
-    case platform::Decoded::ok:
-      return {};
-    case platform::Decoded::malformed:
-      return platform::is_blank(req.body) ? "unexpected end of JSON input" : "invalid JSON input";
-    case platform::Decoded::wrong_type:
-      break;
-  }
-  return "JSON value of the wrong type for a field";
-}
-
-// RFC 3339 date and time ("2024-05-01T10:15:00Z", "2024-05-01T10:15:00.5+05:30").
-bool is_rfc3339(const std::string& text) {
-  static const std::regex form(
-      R"((\d{4})-(0[1-9]|1[0-2])-(0[1-9]|[12]\d|3[01])T([01]\d|2[0-3]):[0-5]\d:[0-5]\d(\.\d+)?(Z|[+-]([01]\d|2[0-3]):[0-5]\d))");
-  return std::regex_match(text, form);
-}
-
-}  // namespace
 
 Response CustomerController::CreateCustomer(const Request& req) {
   Customers customer;
@@ -150,7 +122,7 @@ Response CustomerController::CreateCustomerRequest(const Request& req) {
     return platform::http::invalid_body();
   }
   for (const std::string* time : {&request.Referencedate, &request.Created, &request.Updated}) {
-    if (!time->empty() && !is_rfc3339(*time)) {
+    if (!time->empty() && !platform::is_rfc3339(*time)) {
       return platform::http::invalid_body();
     }
   }

@@ -1,11 +1,10 @@
 #include "controllers/order_controller.hpp"
 
-#include <malloc.h>
-
 #include <chrono>
 #include <utility>
 
 #include "controllers/listing.hpp"
+#include "platform/json/streamed.hpp"
 #include "platform/json/text.hpp"
 #include "platform/json/timefmt.hpp"
 #include "platform/ops/log.hpp"
@@ -59,21 +58,6 @@ void read_order(const Request& req, Orders& order, bool log_errors) {
 }
 
 const std::vector<OrderDetail> kNoItems;
-// An order longer than this gives the memory of its answer's reading back to the system.
-constexpr size_t kLongOrder = 1000;
-
-// Room for a long answer, taken at once instead of growing the answer by copies: more than the
-// items can need (the pages it leaves unwritten are never touched).
-size_t answer_room(const std::vector<OrderDetail>& items) {
-  size_t room = 16384;
-  for (const OrderDetail& item : items) {
-    room += 1280 + 6 * (item.Productname.size() + item.Productdescription.size() + item.Unitname.size() +
-                        item.Productaddondescription.size() + item.Discountname.size() +
-                        item.Discountcode.size() + item.Discountterms.size() + item.Itemstatus.size() +
-                        item.Delivered.size() + item.Productimage.size());
-  }
-  return room;
-}
 
 // A created order, answered as the database holds it. It is read back while the answer is
 // written, a chunk of items at a time, each chunk encoded straight into the envelope; the
@@ -84,52 +68,25 @@ struct CreatedAnswer {
   const WrittenOrder& written;
   size_t room;
 
-  // The header with "items":[ open; where the items' value starts is kept in `items_at`.
-  static void open_items(std::string& out, const Orders& header, size_t& items_at) {
-    Orders h = header;
-    h.Items.emplace();
-    platform::Traits<Orders>::write(out, h);
-    // items is the record's last field: the text ends with [] and the record's closing brace.
-    out.resize(out.size() - 2);
-    items_at = out.size() - 1;
-  }
-
   void write(std::string& out) const {
-    out.reserve(out.size() + room);
-    size_t start = out.size();
-    size_t items_at = 0;
-    bool first = true;
-    auto header = [&](const Orders& h) { open_items(out, h, items_at); };
-    auto items = [&](const std::vector<OrderDetail>& chunk) {
-      for (const OrderDetail& item : chunk) {
-        if (!first) {
-          out += ',';
-        }
-        first = false;
-        platform::Traits<OrderDetail>::write(out, item);
-      }
-    };
+    json::StreamedRecord<Orders, OrderDetail> answer(out, room);
+    auto header = [&](const Orders& h) { answer.open(h); };
+    auto items = [&](const std::vector<OrderDetail>& chunk) { answer.add(chunk); };
     // The order is stored: from here on nothing may report it as failed, or the app would place
     // it again.
     auto read = orders.ReadCreatedOrder(written.header.Orderheaderid, header, items);
     if (!read) {
-      out.resize(start);
-      first = true;
+      answer.discard();
       read = orders.ReadCreatedOrder(written.header.Orderheaderid, header, items);
     }
     if (!read) {
       platform::log::line("CreateOrder read-back error: " + read.error().text());
-      out.resize(start);
+      answer.discard();
       write_as_sent(out);
     } else if (*read == ItemsRead::failed) {
-      out.resize(items_at);
-      out += "null}";
+      answer.close_as_null();
     } else {
-      out += "]}";
-    }
-    if (written.item_ids.size() > kLongOrder) {
-      // A long read-back's results grew this thread's heap; give it back.
-      ::malloc_trim(0);
+      answer.close();
     }
   }
 
@@ -217,8 +174,8 @@ Response OrderController::CreateOrderv3(const Request& req) {
   if (platform::is_blank(order.Deliverytime)) {
     order.Deliverytime = now;
   }
-  size_t room = answer_room(order.Items ? *order.Items : kNoItems);
-  auto written = orders.CreateOrder(std::move(order));
+  size_t room = json::encoded_size_bound(order.Items ? *order.Items : kNoItems);
+  auto written = creation.CreateOrder(std::move(order));
   if (!written) {
     platform::log::line("CreateOrder service error: " + written.error().text());
     return http::failure(500, written.error().text());

@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/http/http.hpp"
 #include "repositories/order_repository.hpp"
+#include "services/order_service.hpp"
 
 namespace app {
 
@@ -9,7 +10,7 @@ class OrderController {
   using Request = platform::http::Request;
   using Response = platform::http::Response;
 
-  explicit OrderController(OrderRepository& orders) : orders(orders) {}
+  OrderController(OrderRepository& orders, OrderService& creation) : orders(orders), creation(creation) {}
 
   Response GetOrders(const Request& req);
   Response GetOrderSummary(const Request& req);
@@ -25,6 +26,7 @@ class OrderController {
 
  private:
   OrderRepository& orders;
+  OrderService& creation;
 };
 
 }  // namespace app

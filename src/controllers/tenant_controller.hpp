@@ -1,7 +1,7 @@
 #pragma once
 #include "platform/http/http.hpp"
-#include "repositories/customer_repository.hpp"
 #include "repositories/tenant_repository.hpp"
+#include "services/tenant_service.hpp"
 
 namespace app {
 
@@ -10,8 +10,8 @@ class TenantController {
   using Request = platform::http::Request;
   using Response = platform::http::Response;
 
-  TenantController(TenantRepository& tenants, CustomerRepository& customers)
-      : tenants(tenants), customers(customers) {}
+  TenantController(TenantRepository& tenants, TenantService& registration)
+      : tenants(tenants), registration(registration) {}
 
   Response SearchTenant(const Request& req);
   Response GetTenantByKeyword(const Request& req);
@@ -33,8 +33,7 @@ class TenantController {
 
  private:
   TenantRepository& tenants;
-  // Registration writes the owner's customer record.
-  CustomerRepository& customers;
+  TenantService& registration;
 };
 
 }  // namespace app

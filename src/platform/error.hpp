@@ -8,19 +8,33 @@
 
 namespace platform {
 
+// What kind of failure an error is: callers that answer differently by it test the kind, never
+// the text.
+enum class ErrorKind {
+  failed,     // anything else: the database's error, a connection failure, a failed step
+  not_found,  // a read that had to find a row found none
+  conflict,   // the request clashes with what is stored (a duplicate)
+};
+
 struct Error {
   std::string message;
   std::string sqlstate;  // five characters when the database server reported the failure
-  bool not_found = false;
+  ErrorKind kind = ErrorKind::failed;
 
   const std::string& text() const { return message; }
+  bool is(ErrorKind k) const { return kind == k; }
+  bool not_found() const { return kind == ErrorKind::not_found; }
 };
 
 inline Error make_error(std::string message) {
-  return Error{std::move(message), {}, false};
+  return Error{std::move(message), {}, ErrorKind::failed};
 }
 inline Error record_not_found() {
-  return Error{"record not found", {}, true};
+  return Error{"record not found", {}, ErrorKind::not_found};
+}
+// A failure because the request clashes with a stored row; the text is what the client sees.
+inline Error conflict(std::string message) {
+  return Error{std::move(message), {}, ErrorKind::conflict};
 }
 
 // A value or an error.

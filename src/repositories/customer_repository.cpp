@@ -107,6 +107,10 @@ Status CustomerRepository::UpdateCustomerRow(Executor& tx, const Customers& cust
   return Status::of(tx.update_nonzero(customer, "customerid=?", customer.Customerid));
 }
 
+Status CustomerRepository::UpdateAddresses(Executor& tx, const Customerlocations& address) {
+  return Status::of(tx.update_nonzero(address, "customerid=?", address.Customerid));
+}
+
 Customerlocations CustomerRepository::AddressOf(const Customers& customer) {
   Customerlocations a;
   a.Customerid = customer.Customerid;
@@ -141,7 +145,7 @@ Result<int64_t> CustomerRepository::CreateCustomer(Customers& customer) {
         return linked.error();
       }
       if (*linked != 0) {
-        return platform::make_error(kCustomerAlreadyAvailable);
+        return platform::conflict(kCustomerAlreadyAvailable);
       }
       return InsertTenantCustomer(tx, *found, customer.Tenantid, 0);
     }
@@ -155,7 +159,7 @@ Result<int64_t> CustomerRepository::CreateCustomer(Customers& customer) {
     return InsertTenantCustomer(tx, customer.Customerid, customer.Tenantid, 0);
   });
   if (!stored) {
-    if (stored.error().text() != kCustomerAlreadyAvailable) {
+    if (!stored.error().is(platform::ErrorKind::conflict)) {
       platform::log::console("CreateCustomer error: " + stored.error().text());
     }
     return stored.error();

@@ -37,6 +37,8 @@ class CustomerRepository {
                                         int64_t locationid);
   // Writes the customer's non-zero stored fields into its row.
   platform::Status UpdateCustomerRow(platform::db::Executor& tx, const Customers& customer);
+  // Writes the address's non-zero fields into every saved address of its customer.
+  platform::Status UpdateAddresses(platform::db::Executor& tx, const Customerlocations& address);
   // The customer's id and address fields as a customer location (primary flag and status 0).
   static Customerlocations AddressOf(const Customers& customer);
 

@@ -1,7 +1,5 @@
 #include "repositories/order_repository.hpp"
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -44,8 +42,7 @@ constexpr const char* kNextNumber =
 // A NULL counter counts as 0, so rows written without one still advance.
 constexpr const char* kAdvanceNumber =
     "UPDATE ordersequences SET orderseqno = COALESCE(orderseqno, 0) + 1 WHERE tenantid = ?";
-constexpr const char* kFirstNumberRow =
-    "INSERT INTO ordersequences (tenantid, subprefix, orderseqno) VALUES (?, NULL, 1)";
+constexpr const char* kNumberingRow = "INSERT INTO ordersequences (tenantid, orderseqno) VALUES (?, ?)";
 
 // Items sent in one pipeline: one statement writes their rows, one their stock movements.
 constexpr size_t kItemsPerRoundTrip = 1000;
@@ -344,114 +341,95 @@ platform::Status attach_order_details(platform::db::Db& db, std::vector<Customer
 
 OrderRepository::OrderRepository(platform::db::Db& db) : db(db) {}
 
-platform::Result<WrittenOrder> OrderRepository::CreateOrder(Orders order) {
-  std::vector<OrderDetail> items = std::move(order.Items).value_or(std::vector<OrderDetail>{});
-  Status stored_ok = db.transaction([&](Tx& tx) -> Status {
-    auto numbering = tx.batch(
-        {Executor::make(kNumberingLock, order.Tenantid), Executor::make(kNextNumber, order.Tenantid)});
-    if (!numbering) {
-      return numbering.error();
-    }
-    const Rows& next = (*numbering)[1];
-    bool has_row = next.size() > 0;
-    order.Orderid = has_row && !next.is_null(0, 0) ? std::string(next.text(0, 0)) : std::string();
-    if (order.Orderid.empty()) {
-      order.Orderid = std::to_string(order.Tenantid) + "-1";
-    }
-    if (auto id = tx.insert(order); !id) {
-      return id.error();
-    }
+platform::Result<NextNumber> OrderRepository::NextOrderNumber(Tx& tx, int64_t tenantid) {
+  auto numbering =
+      tx.batch({Executor::make(kNumberingLock, tenantid), Executor::make(kNextNumber, tenantid)});
+  if (!numbering) {
+    return numbering.error();
+  }
+  const Rows& next = (*numbering)[1];
+  NextNumber out;
+  out.has_row = next.size() > 0;
+  if (out.has_row && !next.is_null(0, 0)) {
+    out.orderid = std::string(next.text(0, 0));
+  }
+  return out;
+}
 
-    // Items and their stock movements travel in pipelines of a bounded size, so that a long list
-    // costs round trips in proportion and its statements and results never all exist at once.
-    std::string now = platform::rfc3339_local(std::chrono::system_clock::now());
-    bool explicit_ids = false;
-    for (size_t first = 0; first < items.size(); first += kItemsPerRoundTrip) {
-      size_t last = std::min(items.size(), first + kItemsPerRoundTrip);
-      // Items with an id of their own are written one by one as before; the runs of items between
-      // them each in one statement: the rows are written in the items' order and the items without
-      // an id take the same keys from the sequence.
-      std::vector<Statement> writes;
-      std::vector<std::vector<size_t>> written_items;  // per statement
-      std::vector<size_t> run;
-      auto end_run = [&] {
-        if (!run.empty()) {
-          writes.push_back(items_statement(items, run));
-          written_items.push_back(std::move(run));
-          run.clear();
-        }
-      };
-      std::string products = "{", units = "{";
-      for (size_t i = first; i < last; ++i) {
-        OrderDetail& item = items[i];
-        item.Orderheaderid = order.Orderheaderid;
-        item.Tenantid = order.Tenantid;
-        item.Locationid = order.Locationid;
-        if (item.Orderdetailid > 0) {
-          explicit_ids = true;
-          end_run();
-          writes.push_back(Executor::insert_statement(item));
-          written_items.push_back({i});
-        } else {
-          run.push_back(i);
-        }
-        append_array_element(products, std::to_string(item.Productid));
-        append_array_element(units, std::to_string(whole_units(item.Orderqty)));
-      }
-      end_run();
-      writes.push_back(
-          Executor::make(kStockOut, order.Tenantid, now, order.Locationid, products + '}', units + '}'));
-      auto written = tx.batch(std::move(writes));
-      if (!written) {
-        return written.error();
-      }
-      for (size_t st = 0; st < written_items.size(); ++st) {
-        const Rows& keys = (*written)[st];
-        const std::vector<size_t>& which = written_items[st];
-        if (keys.size() != static_cast<int>(which.size())) {
-          return platform::make_error("order items written: " + std::to_string(keys.size()) + " of " +
-                                      std::to_string(which.size()));
-        }
-        for (size_t k = 0; k < which.size(); ++k) {
-          keys.scan(static_cast<int>(k), items[which[k]]);
-        }
-      }
-    }
-    if (explicit_ids) {
-      if (auto moved = tx.run(Executor::sequence_past_keys<OrderDetail>()); !moved) {
-        return moved.error();
-      }
-    }
-    // The number is only used once the counter has moved past it: a failed advance fails
-    // the order instead of handing the same number to the next one.
-    auto advanced = tx.exec(has_row ? kAdvanceNumber : kFirstNumberRow, order.Tenantid);
-    if (!advanced || *advanced < 1) {
-      auto err = advanced ? platform::make_error("order number counter of tenant " +
-                                                 std::to_string(order.Tenantid) + " was not advanced")
-                          : advanced.error();
-      platform::log::line("updateSeqno error: " + err.text());
-      return err;
-    }
-    return {};
-  });
-  if (!stored_ok) {
-    if (items.size() > kItemsPerRoundTrip) {
-      // A long order's statements and results grew this thread's heap; give it back instead of
-      // keeping it with the thread for good. (A stored order's answer does that after its read-back.)
-      std::vector<OrderDetail>().swap(items);
-      ::malloc_trim(0);
-    }
-    return stored_ok.error();
+platform::Result<int64_t> OrderRepository::AdvanceOrderNumber(Executor& tx, int64_t tenantid) {
+  return tx.exec(kAdvanceNumber, tenantid);
+}
+
+platform::Result<int64_t> OrderRepository::CreateNumbering(Executor& tx, int64_t tenantid, int64_t counter) {
+  return tx.exec(kNumberingRow, tenantid, counter);
+}
+
+Status OrderRepository::WriteOrder(Tx& tx, Orders& order, std::vector<OrderDetail>& items) {
+  if (auto id = tx.insert(order); !id) {
+    return id.error();
   }
-  WrittenOrder written;
-  written.item_ids.reserve(items.size());
-  for (const OrderDetail& item : items) {
-    written.item_ids.push_back(item.Orderdetailid);
+
+  // Items and their stock movements travel in pipelines of a bounded size, so that a long list
+  // costs round trips in proportion and its statements and results never all exist at once.
+  std::string now = platform::rfc3339_local(std::chrono::system_clock::now());
+  bool explicit_ids = false;
+  for (size_t first = 0; first < items.size(); first += kItemsPerRoundTrip) {
+    size_t last = std::min(items.size(), first + kItemsPerRoundTrip);
+    // Items with an id of their own are written one by one as before; the runs of items between
+    // them each in one statement: the rows are written in the items' order and the items without
+    // an id take the same keys from the sequence.
+    std::vector<Statement> writes;
+    std::vector<std::vector<size_t>> written_items;  // per statement
+    std::vector<size_t> run;
+    auto end_run = [&] {
+      if (!run.empty()) {
+        writes.push_back(items_statement(items, run));
+        written_items.push_back(std::move(run));
+        run.clear();
+      }
+    };
+    std::string products = "{", units = "{";
+    for (size_t i = first; i < last; ++i) {
+      OrderDetail& item = items[i];
+      item.Orderheaderid = order.Orderheaderid;
+      item.Tenantid = order.Tenantid;
+      item.Locationid = order.Locationid;
+      if (item.Orderdetailid > 0) {
+        explicit_ids = true;
+        end_run();
+        writes.push_back(Executor::insert_statement(item));
+        written_items.push_back({i});
+      } else {
+        run.push_back(i);
+      }
+      append_array_element(products, std::to_string(item.Productid));
+      append_array_element(units, std::to_string(whole_units(item.Orderqty)));
+    }
+    end_run();
+    writes.push_back(
+        Executor::make(kStockOut, order.Tenantid, now, order.Locationid, products + '}', units + '}'));
+    auto written = tx.batch(std::move(writes));
+    if (!written) {
+      return written.error();
+    }
+    for (size_t st = 0; st < written_items.size(); ++st) {
+      const Rows& keys = (*written)[st];
+      const std::vector<size_t>& which = written_items[st];
+      if (keys.size() != static_cast<int>(which.size())) {
+        return platform::make_error("order items written: " + std::to_string(keys.size()) + " of " +
+                                    std::to_string(which.size()));
+      }
+      for (size_t k = 0; k < which.size(); ++k) {
+        keys.scan(static_cast<int>(k), items[which[k]]);
+      }
+    }
   }
-  std::vector<OrderDetail>().swap(items);
-  order.Items.reset();
-  written.header = std::move(order);
-  return written;
+  if (explicit_ids) {
+    if (auto moved = tx.run(Executor::sequence_past_keys<OrderDetail>()); !moved) {
+      return moved.error();
+    }
+  }
+  return {};
 }
 
 platform::Result<ItemsRead> OrderRepository::ReadCreatedOrder(

@@ -12,10 +12,10 @@
 
 namespace app {
 
-// A created order as written: the header (without items) and its items' keys in item order.
-struct WrittenOrder {
-  Orders header;
-  std::vector<int64_t> item_ids;
+// The next order number of a tenant as its numbering row gives it ("" without a row or counter).
+struct NextNumber {
+  std::string orderid;
+  bool has_row = false;  // the tenant has a numbering row to advance
 };
 
 // Whether a created order's items were read back whole.
@@ -28,10 +28,17 @@ class OrderRepository {
  public:
   explicit OrderRepository(platform::db::Db& db);
 
-  // Numbers the order and stores header, items and stock-out movements in one transaction.
-  // Returns the header as written (its items left out) and the keys its items received, in the
-  // items' order; the items themselves are released once written.
-  platform::Result<WrittenOrder> CreateOrder(Orders order);
+  // Order numbering, in the caller's transaction. NextOrderNumber first takes the tenant's
+  // numbering lock, held until the transaction ends, so the number it reads stays the tenant's
+  // next one until the counter is advanced.
+  platform::Result<NextNumber> NextOrderNumber(platform::db::Tx& tx, int64_t tenantid);
+  // Moves the tenant's counter on by one; the rows changed.
+  platform::Result<int64_t> AdvanceOrderNumber(platform::db::Executor& tx, int64_t tenantid);
+  // Inserts the tenant's numbering row with its counter at `counter` (the last number used).
+  platform::Result<int64_t> CreateNumbering(platform::db::Executor& tx, int64_t tenantid, int64_t counter);
+  // Writes the header, its items and their stock-out movements in the caller's transaction; the
+  // header and the items receive their keys.
+  platform::Status WriteOrder(platform::db::Tx& tx, Orders& order, std::vector<OrderDetail>& items);
   // Reads a created order back in one snapshot: `header` receives the stored header, then
   // `items` the stored items in chunks, in the order the database returns them. An error when
   // the header could not be read (nothing was given then); ItemsRead::failed when the items could

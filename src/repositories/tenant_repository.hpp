@@ -8,7 +8,6 @@
 #include "models/tenant_location.hpp"
 #include "models/user.hpp"
 #include "platform/db/db.hpp"
-#include "repositories/customer_repository.hpp"
 
 namespace app {
 
@@ -38,16 +37,14 @@ class TenantRepository {
 
   // Registration and look-up
 
-  // The error a registration with a contact number that a tenant already has fails with.
-  static constexpr const char* kTenantExists = "Tenant Already Exists";
   // The tenant id for a contact number, 0 when there is none. An empty number finds nobody.
   platform::Result<int64_t> CheckTenantByNo(platform::db::Executor& tx, const std::string& contactno);
-  // Registers the tenant in one transaction: tenant, first store, numbering row, owner account
-  // (with `owner_password` as stored), the owner's customer record and its link to the store.
-  // The owner's userid; "Tenant Already Exists" or the failed step's text otherwise.
-  platform::Result<int64_t> CreateTenantUser(Tenants& tenant, const std::string& owner_password,
-                                             CustomerRepository& customers);
-  // The owner account as the registration answers it; a zero record when it cannot be read.
+  // Inserts the tenant row (its nested store is not part of it); the new id is stored in the record.
+  platform::Status InsertTenant(platform::db::Executor& tx, Tenants& tenant);
+  // Inserts a store; one without a status opens "Active". The new id is stored in the record.
+  platform::Status InsertLocation(platform::db::Executor& tx, Tenantlocations& location);
+  // The owner account as the registration answers it, with the tenant's partner and service area;
+  // a zero record when it cannot be read.
   UserInfo GetOwner(int64_t userid);
   platform::Result<Tenantinfo> GetTenantByID(int64_t tenantid, int64_t locationid, int64_t userid);
   platform::Result<std::optional<std::vector<Tenantinfo>>> GetAllTenants(int64_t pageno, int64_t pagesize,

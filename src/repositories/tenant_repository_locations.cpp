@@ -88,7 +88,11 @@ Result<std::vector<Tenantlocations>> TenantRepository::GetTenantLocations(int64_
 }
 
 Status TenantRepository::CreateLocation(Tenantlocations& location) {
-  return Status::of(insert_store(db, location));
+  return InsertLocation(db, location);
+}
+
+Status TenantRepository::InsertLocation(platform::db::Executor& tx, Tenantlocations& location) {
+  return Status::of(insert_store(tx, location));
 }
 
 Status TenantRepository::UpdateLocation(const Tenantlocations& location) {
@@ -172,7 +176,8 @@ Result<Tenantpricing> TenantRepository::GetTenantPricing(int64_t tenantid, int64
 }
 
 Result<Tenantslot> TenantRepository::GetTenantSlot() {
-  return db.one<Tenantslot>("SELECT * FROM tenantslot ORDER BY slotid LIMIT 1");
+  // The table has only the slot texts, no key to order by: the first row as stored.
+  return db.one<Tenantslot>("SELECT * FROM tenantslot LIMIT 1");
 }
 
 Result<Tenantcustomer> TenantRepository::CreateTenantCustomer(Tenantcustomer link) {
@@ -184,7 +189,7 @@ Result<Tenantcustomer> TenantRepository::CreateTenantCustomer(Tenantcustomer lin
     if (existing) {
       return platform::make_error("customer already exists for this location");
     }
-    if (!existing.error().not_found) {
+    if (!existing.error().not_found()) {
       return existing.error();
     }
     link.Created = link.Updated = platform::rfc3339_local(std::chrono::system_clock::now());

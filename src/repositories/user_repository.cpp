@@ -166,6 +166,10 @@ platform::Result<std::optional<std::vector<UserInfo>>> UserRepository::GetAllUse
   return users;
 }
 
+platform::Status UserRepository::InsertUser(platform::db::Executor& tx, User& user) {
+  return platform::Status::of(tx.insert(user));
+}
+
 platform::Result<int64_t> UserRepository::CreateUser(User& user) {
   int64_t userid = 0;
   Status created = db.transaction([&](platform::db::Tx& tx) -> Status {

@@ -40,6 +40,9 @@ class UserRepository {
   platform::Result<std::optional<std::vector<UserInfo>>> GetAllUsers(int64_t roleid, int64_t tenantid,
                                                                      int64_t pageno, int64_t pagesize,
                                                                      const std::string& keyword);
+  // Inserts the account in the caller's transaction, its password as given; the new id is stored
+  // in the record.
+  platform::Status InsertUser(platform::db::Executor& tx, User& user);
   // Inserts the account in one transaction; the new userid.
   platform::Result<int64_t> CreateUser(User& user);
   // The account as answered after its creation (no store location).

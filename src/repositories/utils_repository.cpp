@@ -27,8 +27,6 @@ Result<AreaList> active_areas(platform::db::Db& db, int64_t applocationid) {
 
 }  // namespace
 
-UtilsRepository::UtilsRepository(platform::db::Db& db) : db(db), push(push::settings_from_env()) {}
-
 Result<std::vector<Apptypes>> UtilsRepository::GetApptypes(const std::string& tag) {
   Query q("SELECT * FROM app_types");
   q.add(" WHERE status = 'Active' AND tag = ?", tag);
@@ -60,7 +58,8 @@ Result<AreaList> UtilsRepository::GetApplocationConfig(int64_t applocationid) {
   if (!areas || !*areas) {
     return areas;
   }
-  // The notified users of every listed area in one statement, then handed to their areas.
+  // The notified users of every listed area in one statement, then handed to their areas; the
+  // configuration rows have no key of their own, so each area lists its users by id.
   std::vector<int64_t> ids;
   for (const Applocations& area : **areas) {
     ids.push_back(area.Applocationid);
@@ -69,7 +68,7 @@ Result<AreaList> UtilsRepository::GetApplocationConfig(int64_t applocationid) {
       "SELECT a.userid, a.userfcmtoken, b.notify, b.applocationid FROM app_users a "
       "INNER JOIN app_locationconfig b ON a.userid = b.userid WHERE b.notify = 'true' AND b.applocationid IN "
       "? "
-      "ORDER BY b.applocationconfigid",
+      "ORDER BY a.userid",
       ids);
   if (!admins) {
     return admins.error();
@@ -102,12 +101,6 @@ Result<Appconfig> UtilsRepository::GetAppConfig(int64_t configid) {
 
 Result<std::optional<std::vector<AppCategory>>> UtilsRepository::GetAppCategory() {
   return db.raw<AppCategory>("SELECT * FROM app_category WHERE status = 'Active' ORDER BY sortorder ASC");
-}
-
-platform::Status UtilsRepository::SendNotification(const std::string& token,
-                                                   const FcmNotification& notification,
-                                                   const std::map<std::string, std::string>& data) {
-  return push.send(token, notification, data);
 }
 
 }  // namespace app

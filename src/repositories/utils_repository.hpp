@@ -1,11 +1,9 @@
 #pragma once
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "lib/push_client.hpp"
 #include "models/utils.hpp"
 #include "platform/db/db.hpp"
 
@@ -13,8 +11,7 @@ namespace app {
 
 class UtilsRepository {
  public:
-  // The push client takes its settings from the environment.
-  explicit UtilsRepository(platform::db::Db& db);
+  explicit UtilsRepository(platform::db::Db& db) : db(db) {}
 
   // Active app types with exactly this tag.
   platform::Result<std::vector<Apptypes>> GetApptypes(const std::string& tag);
@@ -30,13 +27,8 @@ class UtilsRepository {
   // Active categories by sort order; null when none.
   platform::Result<std::optional<std::vector<AppCategory>>> GetAppCategory();
 
-  // Sends one push notification to a device.
-  platform::Status SendNotification(const std::string& token, const FcmNotification& notification,
-                                    const std::map<std::string, std::string>& data);
-
  private:
   platform::db::Db& db;
-  push::Client push;
 };
 
 }  // namespace app

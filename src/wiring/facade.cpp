@@ -3,7 +3,8 @@
 namespace app {
 
 Facade::Facade(platform::db::Db& db)
-    : userRepository(db),
+    : pushClient(push::settings_from_env()),
+      userRepository(db),
       productRepository(db),
       orderRepository(db),
       deliveryRepository(db),
@@ -14,12 +15,14 @@ Facade::Facade(platform::db::Db& db)
       stockRequestRepository(db),
       userService(userRepository),
       stockService(db, productRepository, stockRequestRepository),
+      tenantService(db, tenantRepository, userRepository, customerRepository, orderRepository),
+      orderService(db, orderRepository),
       UserController(userService, userRepository),
       ProductController(productRepository),
-      OrderController(orderRepository),
+      OrderController(orderRepository, orderService),
       DeliveryController(deliveryRepository),
       UtilsController(utilsRepository),
-      TenantController(tenantRepository, customerRepository),
+      TenantController(tenantRepository, tenantService),
       PartnerController(partnerRepository),
       CustomerController(customerRepository),
       StockRequestController(stockRequestRepository, stockService) {}

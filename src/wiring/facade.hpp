@@ -1,6 +1,7 @@
 #pragma once
 // The object graph: for each domain a repository over the shared handle and a controller over
-// it, with a service in between where the domain has rules of its own (users, stock requests).
+// it, with a service in between where the domain has rules of its own (sign-in, tenant
+// registration, order numbering, stock booking), and the clients of outside services.
 // Built once at start-up, never changed after, shared by every request.
 #include <memory>
 
@@ -13,17 +14,23 @@
 #include "controllers/tenant_controller.hpp"
 #include "controllers/user_controller.hpp"
 #include "controllers/utils_controller.hpp"
+#include "lib/push_client.hpp"
 #include "platform/db/db.hpp"
+#include "services/order_service.hpp"
 #include "services/stock_service.hpp"
+#include "services/tenant_service.hpp"
 #include "services/user_service.hpp"
 
 namespace app {
 
-// Members are built in declaration order: repositories, then services, then controllers.
+// Members are built in declaration order: outside clients, repositories, services, controllers.
 struct Facade {
   explicit Facade(platform::db::Db& db);
   Facade(const Facade&) = delete;
   Facade& operator=(const Facade&) = delete;
+
+  // Push notifications to devices; its settings come from the environment. Nothing sends one yet.
+  push::Client pushClient;
 
   UserRepository userRepository;
   ProductRepository productRepository;
@@ -37,6 +44,8 @@ struct Facade {
 
   UserService userService;
   StockService stockService;
+  TenantService tenantService;
+  OrderService orderService;
 
   app::UserController UserController;
   app::ProductController ProductController;

@@ -124,7 +124,7 @@ TEST_F(CoreDbTest, OneGivesAZeroRecordAndFirstFailsWhenNoRowComesBack) {
   std::string log = testing::internal::GetCapturedStdout();
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().message, "record not found");
-  EXPECT_TRUE(missing.error().not_found);
+  EXPECT_TRUE(missing.error().not_found());
   EXPECT_NE(log.find("core_db_test.cpp:"), std::string::npos) << log;
   EXPECT_NE(log.find("record not found"), std::string::npos) << log;
   EXPECT_NE(log.find("WHERE widgetid = 42"), std::string::npos) << log;

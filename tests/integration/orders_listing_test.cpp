@@ -112,7 +112,11 @@ class OrdersListingTest : public ServerTest {
     s.item(1, 801, "Organic Milk");
     s.item(1, 802, "Bread");
     s.item(2, 802, "Bread");
-    // The item table's total columns are never written by the service; other systems may.
+    // A deployed item table may have total columns that other systems write; the history reports
+    // them when present.
+    db().exec(
+        "ALTER TABLE orderdetails ADD COLUMN IF NOT EXISTS orderamount double precision, "
+        "ADD COLUMN IF NOT EXISTS totaltaxamount double precision");
     db().exec("UPDATE orderdetails SET orderamount = 20.5, totaltaxamount = 1.25 WHERE orderheaderid = 1");
   }
 

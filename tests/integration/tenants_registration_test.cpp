@@ -115,6 +115,10 @@ TEST_F(TenantsTest, RegistrationWritesEverythingInOneGoAndAnswersTheNewOwner) {
   EXPECT_EQ(d.at("password"), "");
   EXPECT_EQ(d.at("pin"), 0);
   EXPECT_EQ(d.at("status"), "");
+  // The owner's partner and service area are the tenant's, read through the join (an account's
+  // own partner is never answered elsewhere).
+  EXPECT_EQ(d.at("partnerid"), 3);
+  EXPECT_EQ(d.at("applocationid"), 1);
 
   EXPECT_GT(std::stoll(storeid), 1000);
   EXPECT_EQ(scalar("SELECT tenantid || ' ' || locationname FROM tenantlocations WHERE locationid = 900"),

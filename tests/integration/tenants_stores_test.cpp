@@ -462,13 +462,13 @@ TEST_F(TenantStoresTest, PricingIsTheNewestRowOfTheLatestDate) {
   }
 }
 
+// The table has the three slot texts and nothing else (no key to order by): the first row as stored.
 TEST_F(TenantStoresTest, SlotsAreTheFirstRowOrEmpty) {
   auto empty = server().get(mob("gettenantslot"));
   EXPECT_EQ(empty.body,
             R"({"code":200,"details":{"slot1":"","slot2":"","slot3":""},"message":"Success","status":true})");
   db().exec(
-      "INSERT INTO tenantslot (slotid, slot1, slot2, slot3) VALUES (2, 'late', 'x', 'y'), "
-      "(1, '9-12', '12-3', '3-6')");
+      "INSERT INTO tenantslot (slot1, slot2, slot3) VALUES ('9-12', '12-3', '3-6'), ('late', 'x', 'y')");
   auto r = server().get(mob("gettenantslot"));
   EXPECT_EQ(
       r.body,

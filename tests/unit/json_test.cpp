@@ -6,6 +6,7 @@
 
 #include "platform/json/json.hpp"
 #include "platform/json/record.hpp"
+#include "platform/json/streamed.hpp"
 
 namespace {
 
@@ -320,6 +321,59 @@ TEST(JsonReader, WrittenRecordsReadBackUnchanged) {
   Sample back;
   ASSERT_EQ(decode(encode(s), back), Decoded::ok);
   EXPECT_EQ(encode(back), encode(s));
+}
+
+// A record whose last field is a list, written while the list arrives in chunks.
+struct Basket {
+  int64_t Basketid = 0;
+  std::optional<std::vector<Item>> Items;
+  PLATFORM_RECORD(Basket, "baskets", FIELD(Basketid), FIELD(Items))
+};
+
+TEST(StreamedRecord, ChunksJoinIntoTheRecordsListOrTheListBecomesNull) {
+  std::vector<Item> first{{1, "a"}, {2, "<b>"}}, second{{3, "c"}};
+  Basket head{7, first};  // the head's own list is not written
+  std::string out = "prefix:";
+  {
+    platform::json::StreamedRecord<Basket, Item> answer(out, platform::json::encoded_size_bound(first));
+    answer.open(head);
+    answer.add(first);
+    answer.add(second);
+    answer.close();
+  }
+  EXPECT_EQ(out, encode(Basket{7, std::vector<Item>{{1, "a"}, {2, "<b>"}, {3, "c"}}}).insert(0, "prefix:"));
+
+  out = "prefix:";
+  platform::json::StreamedRecord<Basket, Item> empty(out, 0);
+  empty.open(head);
+  empty.close();
+  EXPECT_EQ(out, R"(prefix:{"basketid":7,"items":[]})");
+
+  out = "prefix:";
+  platform::json::StreamedRecord<Basket, Item> broken(out, 0);
+  broken.open(head);
+  broken.add(first);
+  broken.close_as_null();
+  EXPECT_EQ(out, R"(prefix:{"basketid":7,"items":null})");
+  broken.discard();
+  EXPECT_EQ(out, "prefix:");
+
+  // A record whose last field is not a list cannot be streamed.
+  platform::json::StreamedRecord<Item, Item> wrong(out, 0);
+  EXPECT_THROW(wrong.open(Item{1, "a"}), std::logic_error);
+}
+
+TEST(StreamedRecord, TheSizeBoundCoversTheEncodedListWhateverItsTexts) {
+  std::vector<Item> items{{1, std::string(50, '\x01')}, {-9223372036854775807 - 1, "plain"}};
+  EXPECT_GE(platform::json::encoded_size_bound(items), encode(items).size() + 16384);
+}
+
+TEST(JsonReader, DecodeFailuresAreWordedAsTheBodyParserWordsThem) {
+  EXPECT_EQ(platform::decode_error_text(Decoded::ok, "{}"), "");
+  EXPECT_EQ(platform::decode_error_text(Decoded::malformed, " \n"), "unexpected end of JSON input");
+  EXPECT_EQ(platform::decode_error_text(Decoded::malformed, "{"), "invalid JSON input");
+  EXPECT_EQ(platform::decode_error_text(Decoded::wrong_type, "{}"),
+            "JSON value of the wrong type for a field");
 }
 
 }  // namespace

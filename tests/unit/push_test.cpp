@@ -24,8 +24,6 @@
 #include <vector>
 
 #include "lib/push_client.hpp"
-#include "platform/db/db.hpp"
-#include "repositories/utils_repository.hpp"
 
 namespace {
 
@@ -427,16 +425,15 @@ TEST_F(PushTest, EachFailureHasItsPrefixAndShowsNoSecret) {
   EXPECT_EQ(st.error().text().rfind("error sending FCM message: ", 0), 0u) << st.error().text();
 }
 
-TEST_F(PushTest, TheUtilitiesRepositorySendsWithTheSettingsOfTheEnvironment) {
+TEST_F(PushTest, TheClientOfTheEnvironmentSendsWithItsSettings) {
   write(credentials(key()));
   ::setenv("FCM_CREDENTIALS_FILE", file_.c_str(), 1);
   ::setenv("FCM_API_URL", (remote.base() + "/").c_str(), 1);
   ::unsetenv("FCM_TOKEN_URL");
-  platform::db::Db db(platform::db::Settings{});
-  app::UtilsRepository utils(db);
+  app::push::Client client(app::push::settings_from_env());
   ::unsetenv("FCM_CREDENTIALS_FILE");
   ::unsetenv("FCM_API_URL");
-  auto st = utils.SendNotification("device-9", {"Title", "Body"}, {});
+  auto st = client.send("device-9", {"Title", "Body"}, {});
   ASSERT_TRUE(st) << st.error().text();
   auto sends = remote.seen("/v1/projects/proj-1/messages:send");
   ASSERT_EQ(sends.size(), 1u);

@@ -101,4 +101,16 @@ TEST(TimeText, NowIsWrittenWithMicrosecondsAtTheHostOffset) {
   EXPECT_EQ(platform::rfc3339_local(day), "2024-05-01T05:30:00+05:30");
 }
 
+TEST(TimeText, ClientTimesMustBeRfc3339) {
+  for (const char* good :
+       {"2024-05-01T10:15:00Z", "2024-05-01T10:15:00.5+05:30", "2024-12-31T23:59:59-11:00"}) {
+    EXPECT_TRUE(platform::is_rfc3339(good)) << good;
+  }
+  for (const char* bad :
+       {"", "2024-05-01", "2024-05-01 10:15:00Z", "2024-05-01T10:15Z", "2024-13-01T10:15:00Z",
+        "2024-05-01T24:00:00Z", "2024-05-01T10:15:00", "2024-05-01T10:15:00+0530", "2024-05-01t10:15:00z"}) {
+    EXPECT_FALSE(platform::is_rfc3339(bad)) << bad;
+  }
+}
+
 }  // namespace

@@ -117,6 +117,16 @@ Response envelope(const Envelope& e, json::Value value);
 Response failure(int code, std::string_view message);
 // 400 {"code":400,"message":"Invalid request body","status":false}.
 Response invalid_body();
+
+// Reads the JSON body into `out`; why it could not, in the body parser's words, or "" when it was
+// read: "unsupported content type" for a body not declared as JSON, else decode_error_text().
+template <class T>
+std::string body_error(const Request& req, T& out) {
+  if (!req.is_json()) {
+    return "unsupported content type";
+  }
+  return std::string(decode_error_text(decode(req.body, out), req.body));
+}
 // 501 for a route whose handler is not built yet.
 Response not_implemented();
 

@@ -85,6 +85,18 @@ struct DocumentHandler {
 
 }  // namespace
 
+std::string_view decode_error_text(Decoded decoded, std::string_view text) {
+  switch (decoded) {
+    case Decoded::ok:
+      return {};
+    case Decoded::malformed:
+      return is_blank(text) ? "unexpected end of JSON input" : "invalid JSON input";
+    case Decoded::wrong_type:
+      break;
+  }
+  return "JSON value of the wrong type for a field";
+}
+
 boost::json::value parse_document(std::string_view text, boost::json::error_code& ec) {
   boost::json::parse_options opt;
   opt.max_depth = 64;

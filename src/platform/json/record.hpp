@@ -479,6 +479,11 @@ Decoded decode(std::string_view text, T& out) {
   return st.failed ? Decoded::wrong_type : Decoded::ok;
 }
 
+// Why a document did not decode, in the body parser's words: "unexpected end of JSON input" (a
+// blank document), "invalid JSON input" (malformed) or "JSON value of the wrong type for a
+// field"; empty when it decoded.
+std::string_view decode_error_text(Decoded decoded, std::string_view text);
+
 // Comma-separated column list of a record ("a.orderheaderid,a.tenantid,..." with a prefix).
 template <Described R>
 std::string column_list(std::string_view prefix = {}) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <regex>
 
 namespace platform {
 namespace {
@@ -141,6 +142,12 @@ std::string rfc3339_from_db(std::string_view text, unsigned oid) {
   q.mi = local.tm_min;
   q.s = local.tm_sec;
   return format(q, offset_text(local.tm_gmtoff));
+}
+
+bool is_rfc3339(std::string_view text) {
+  static const std::regex form(
+      R"((\d{4})-(0[1-9]|1[0-2])-(0[1-9]|[12]\d|3[01])T([01]\d|2[0-3]):[0-5]\d:[0-5]\d(\.\d+)?(Z|[+-]([01]\d|2[0-3]):[0-5]\d))");
+  return std::regex_match(text.begin(), text.end(), form);
 }
 
 std::string rfc3339_local(std::chrono::system_clock::time_point t) {

@@ -26,6 +26,10 @@ std::string rfc3339_from_db(std::string_view text, unsigned oid);
 // with microsecond precision like the database stores.
 std::string rfc3339_local(std::chrono::system_clock::time_point t);
 
+// True for an RFC 3339 date and time as clients send them ("2024-05-01T10:15:00Z",
+// "2024-05-01T10:15:00.5+05:30"): an upper-case "T", seconds, and "Z" or a numeric offset.
+bool is_rfc3339(std::string_view text);
+
 // "YYYY-MM-DD HH:MM:SS" in host local time: the form the service writes into timestamp columns.
 std::string local_datetime(std::chrono::system_clock::time_point t);
 
