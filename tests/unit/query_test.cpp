@@ -95,10 +95,10 @@ TEST(Query, PagingDefaultsAndOffsetsWrapLikeTwosComplement) {
   EXPECT_EQ(raw.pagesize, 0);
   EXPECT_EQ((platform::http::Page{0, 10}.offset()), -10);
 
-  // Saturated inputs must not be undefined behaviour: the product wraps.
+  // Saturated inputs must not be undefined behaviour: (2^63 - 1) * (2^63 - 2) wraps modulo 2^64
+  // to 2^63 + 2, which reads back as INT64_MIN + 2.
   platform::http::Page huge{std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::max()};
-  EXPECT_EQ(huge.offset(),
-            static_cast<int64_t>(static_cast<uint64_t>(INT64_MAX) * (static_cast<uint64_t>(INT64_MAX) - 1)));
+  EXPECT_EQ(huge.offset(), -9223372036854775806);
 }
 
 TEST(Query, BodiesAreJsonOnlyWithAJsonContentType) {
