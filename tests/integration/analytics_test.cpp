@@ -1,8 +1,12 @@
 // Order and delivery reports through the real server, over a small fixture whose counts, sums
 // and roundings are worked out by hand below.
+#include <cstdio>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
+#include "support/fixtures.hpp"
 #include "support/harness.hpp"
 
 using testing_support::ServerTest;
@@ -72,55 +76,119 @@ const std::string kInvalidDate = R"(ERROR: invalid input syntax for type date: \
 class AnalyticsTest : public ServerTest {
  protected:
   static void SetUpTestSuite() {
-    db().exec(R"SQL(
-      INSERT INTO tenants (tenantid, tenantname) VALUES
-        (1, 'Alpha Foods'), (2, 'Beta Mart'), (3, 'Gamma Stores'), (4, 'Delta');
-      INSERT INTO tenantlocations (locationid, tenantid, locationname, status) VALUES
-        (11, 1, 'Alpha One', 'Active'), (12, 1, 'Alpha Two', 'Active'), (13, 1, 'Alpha Closed', 'InActive'),
-        (21, 2, 'Beta Main', 'Active'), (31, 3, 'Gamma Old', 'InActive');
-      INSERT INTO orders (orderheaderid, orderid, tenantid, locationid, partnerid, customerid, configid,
-                          orderstatus, orderdate, orderamount, ordervalue, deliveryamt) VALUES
-        (101, '1-1', 1, 11, 7, 70, 1, 'created',    '2024-01-31 23:30', 10, NULL, NULL),
-        (102, '1-2', 1, 11, 7, 71, 1, 'pending',    '2024-02-01 08:00', 20, NULL, NULL),
-        (103, '1-3', 1, 11, 7, 70, 1, 'delivered',  '2024-02-01 12:00', 30, 5, 2.5),
-        (104, '1-4', 1, 12, 8, 71, 1, 'delivered',  '2024-02-29 18:00', 40.25, NULL, 1),
-        (105, '1-5', 1, 12, 7, 70, 1, 'completed',  '2024-03-01 09:00', 50, NULL, 4),
-        (106, '1-6', 1, 12, 7, 70, 1, 'cancelled',  '2024-03-01 10:00', 8, NULL, NULL),
-        (107, '1-7', 1, 11, 7, 70, 1, 'ready',      '2024-12-31 22:00', 1, NULL, NULL),
-        (108, '1-8', 1, 11, 7, 70, 2, 'delivered',  '2024-02-01 10:00', 1000, NULL, NULL),
-        (109, '1-9', 1, 99, 7, 70, 1, 'delivered',  '2024-03-02 10:00', 7, NULL, NULL),
-        (110, '1-10', 1, 11, 7, 70, 1, 'processing', '2024-02-02 10:00', 0, NULL, NULL);
-      INSERT INTO orders (orderheaderid, orderid, tenantid, locationid, partnerid, customerid, configid,
-                          orderstatus, orderdate, orderamount)
-      SELECT id, '2-' || id, 2, 21, 9, 72, config, status, day, 100
-      FROM (VALUES (201, 1, 'delivered', make_date(EXTRACT(YEAR FROM CURRENT_DATE)::int, 3, 10)),
-                   (202, 1, 'pending', make_date(EXTRACT(YEAR FROM CURRENT_DATE)::int, 3, 10)),
-                   (203, 2, 'cancelled', make_date(EXTRACT(YEAR FROM CURRENT_DATE)::int, 1, 5)),
-                   (204, 1, 'delivered', make_date(EXTRACT(YEAR FROM CURRENT_DATE)::int - 1, 12, 31) + time '10:00'))
-           AS v(id, config, status, day);
-      INSERT INTO orderdetails (orderheaderid, productid) VALUES
-        (103, 501), (103, 502), (104, 502), (104, 503), (105, 501), (108, 599);
-      INSERT INTO app_users (userid, firstname, lastname, configid, applocationid, partnerid, status) VALUES
-        (61, 'Ravi', 'Kumar', 6, 5, 7, 'Active'), (62, 'Sita', 'Devi', 6, 5, 8, 'InActive'),
-        (63, 'Idle', 'Rider', 6, 6, 7, 'Active'), (64, 'Store', 'Account', 1, 5, 7, 'Active');
-      INSERT INTO deliveries (deliveryid, orderheaderid, orderid, tenantid, locationid, userid, applocationid,
-                              partnerid, configid, orderstatus, deliverydate, kms, actualkms, deliveryamt,
-                              paymenttype) VALUES
-        (1, 103, '1-3', 1, 11, 61, 5, 7, 1, 'delivered', '2024-02-01 12:30', 2.345, 2.5, 25, 43),
-        (2, 104, '1-4', 1, 12, 61, 5, 7, 1, 'pending',   '2024-02-29 23:59', 1.111, 1, 10, 64),
-        (3, 106, '1-6', 1, 12, 62, 5, 8, 1, 'cancelled', '2024-03-01 00:00', 3, 0, 5, 64),
-        (4, 102, '1-2', 1, 11, 62, 5, 8, 2, 'accepted',  '2024-02-15 10:00', 4, 4.4, 8, 43);
-      INSERT INTO deliveries (deliveryid, orderheaderid, orderid, tenantid, locationid, userid, applocationid,
-                              partnerid, configid, orderstatus, deliverydate, kms, actualkms, deliveryamt,
-                              paymenttype)
-      SELECT id, ord, 'd-' || id, 2, 21, rider, 6, partner, 1, status,
-             make_date(EXTRACT(YEAR FROM CURRENT_DATE)::int + yr, mon, dom) + time '10:00', kms, act, amt, pay
-      FROM (VALUES (5, 201, 61, 7, 'delivered', 0, 3, 10, 5, 5.5, 50, 43),
-                   (6, 9999, 62, 8, 'picked', 0, 1, 5, 1, 1, 2, 64),
-                   (7, 204, 61, 7, 'created', -1, 12, 31, 0, 0, 0, 43),
-                   (8, 202, 62, 8, 'assigned', 0, 3, 10, 0.005, 0, 3, 64))
-           AS v(id, ord, rider, partner, status, yr, mon, dom, kms, act, amt, pay);
-    )SQL");
+    fixtures::Seed seed{db()};
+    for (auto [id, name] : {std::pair{1, "Alpha Foods"}, std::pair{2, "Beta Mart"},
+                            std::pair{3, "Gamma Stores"}, std::pair{4, "Delta"}}) {
+      seed.tenant({.tenantid = id, .tenantname = name});
+    }
+    for (auto [id, tenant, name, status] :
+         {std::tuple{11, 1, "Alpha One", "Active"}, std::tuple{12, 1, "Alpha Two", "Active"},
+          std::tuple{13, 1, "Alpha Closed", "InActive"}, std::tuple{21, 2, "Beta Main", "Active"},
+          std::tuple{31, 3, "Gamma Old", "InActive"}}) {
+      seed.store({.locationid = id, .tenantid = tenant, .locationname = name, .status = status});
+    }
+    // Tenant 1's orders; `value` and `charge` are NULL when negative.
+    struct Sale {
+      int64_t id, store, partner, customer, config;
+      const char *status, *date;
+      double amount, value, charge;
+    };
+    auto or_null = [](double v) { return v < 0 ? fixtures::value(nullptr) : fixtures::value(v); };
+    for (const Sale& o : {Sale{101, 11, 7, 70, 1, "created", "2024-01-31 23:30", 10, -1, -1},
+                          Sale{102, 11, 7, 71, 1, "pending", "2024-02-01 08:00", 20, -1, -1},
+                          Sale{103, 11, 7, 70, 1, "delivered", "2024-02-01 12:00", 30, 5, 2.5},
+                          Sale{104, 12, 8, 71, 1, "delivered", "2024-02-29 18:00", 40.25, -1, 1},
+                          Sale{105, 12, 7, 70, 1, "completed", "2024-03-01 09:00", 50, -1, 4},
+                          Sale{106, 12, 7, 70, 1, "cancelled", "2024-03-01 10:00", 8, -1, -1},
+                          Sale{107, 11, 7, 70, 1, "ready", "2024-12-31 22:00", 1, -1, -1},
+                          Sale{108, 11, 7, 70, 2, "delivered", "2024-02-01 10:00", 1000, -1, -1},
+                          Sale{109, 99, 7, 70, 1, "delivered", "2024-03-02 10:00", 7, -1, -1},
+                          Sale{110, 11, 7, 70, 1, "processing", "2024-02-02 10:00", 0, -1, -1}}) {
+      seed.order({.orderheaderid = o.id,
+                  .orderid = "1-" + std::to_string(o.id - 100),
+                  .tenantid = 1,
+                  .locationid = o.store,
+                  .partnerid = o.partner,
+                  .customerid = o.customer,
+                  .configid = o.config,
+                  .orderstatus = o.status,
+                  .orderdate = o.date,
+                  .orderamount = o.amount,
+                  .ordervalue = or_null(o.value),
+                  .deliveryamt = or_null(o.charge)});
+    }
+    // Dates of this year and the last, in the database's zone.
+    const int year = std::stoi(db().scalar("SELECT EXTRACT(YEAR FROM CURRENT_DATE)::int"));
+    auto date = [year](int years, int month, int day, const char* time = "00:00") {
+      char text[32];
+      std::snprintf(text, sizeof text, "%04d-%02d-%02d %s", year + years, month, day, time);
+      return std::string(text);
+    };
+    for (auto [id, config, status, day] :
+         {std::tuple{201, 1, "delivered", date(0, 3, 10)}, std::tuple{202, 1, "pending", date(0, 3, 10)},
+          std::tuple{203, 2, "cancelled", date(0, 1, 5)},
+          std::tuple{204, 1, "delivered", date(-1, 12, 31, "10:00")}}) {
+      seed.order({.orderheaderid = id,
+                  .orderid = "2-" + std::to_string(id),
+                  .tenantid = 2,
+                  .locationid = 21,
+                  .partnerid = 9,
+                  .customerid = 72,
+                  .configid = config,
+                  .orderstatus = status,
+                  .orderdate = day,
+                  .orderamount = 100});
+    }
+    for (auto [order, product] : {std::pair{103, 501}, std::pair{103, 502}, std::pair{104, 502},
+                                  std::pair{104, 503}, std::pair{105, 501}, std::pair{108, 599}}) {
+      seed.order_item({.orderheaderid = order, .productid = product});
+    }
+    for (auto [id, first, last, area, partner, status] :
+         {std::tuple{61, "Ravi", "Kumar", 5, 7, "Active"}, std::tuple{62, "Sita", "Devi", 5, 8, "InActive"},
+          std::tuple{63, "Idle", "Rider", 6, 7, "Active"},
+          std::tuple{64, "Store", "Account", 5, 7, "Active"}}) {
+      seed.user({.userid = id,
+                 .firstname = first,
+                 .lastname = last,
+                 .configid = id == 64 ? 1 : 6,
+                 .partnerid = partner,
+                 .applocationid = area,
+                 .status = status});
+    }
+    struct Trip {
+      int64_t id, order;
+      std::string orderid;
+      int64_t tenant, store, rider, area, partner, config;
+      const char* status;
+      std::string date;
+      double kms, actual, amount;
+      int payment;
+    };
+    for (const Trip& d :
+         {Trip{1, 103, "1-3", 1, 11, 61, 5, 7, 1, "delivered", "2024-02-01 12:30", 2.345, 2.5, 25, 43},
+          Trip{2, 104, "1-4", 1, 12, 61, 5, 7, 1, "pending", "2024-02-29 23:59", 1.111, 1, 10, 64},
+          Trip{3, 106, "1-6", 1, 12, 62, 5, 8, 1, "cancelled", "2024-03-01 00:00", 3, 0, 5, 64},
+          Trip{4, 102, "1-2", 1, 11, 62, 5, 8, 2, "accepted", "2024-02-15 10:00", 4, 4.4, 8, 43},
+          Trip{5, 201, "d-5", 2, 21, 61, 6, 7, 1, "delivered", date(0, 3, 10, "10:00"), 5, 5.5, 50, 43},
+          Trip{6, 9999, "d-6", 2, 21, 62, 6, 8, 1, "picked", date(0, 1, 5, "10:00"), 1, 1, 2, 64},
+          Trip{7, 204, "d-7", 2, 21, 61, 6, 7, 1, "created", date(-1, 12, 31, "10:00"), 0, 0, 0, 43},
+          Trip{8, 202, "d-8", 2, 21, 62, 6, 8, 1, "assigned", date(0, 3, 10, "10:00"), 0.005, 0, 3, 64}}) {
+      seed.delivery({.deliveryid = d.id,
+                     .orderheaderid = d.order,
+                     .orderid = d.orderid,
+                     .tenantid = d.tenant,
+                     .locationid = d.store,
+                     .userid = d.rider,
+                     .applocationid = d.area,
+                     .partnerid = d.partner,
+                     .configid = d.config,
+                     .orderstatus = d.status,
+                     .deliverydate = d.date,
+                     .kms = d.kms,
+                     .actualkms = d.actual,
+                     .deliveryamt = d.amount,
+                     .paymenttype = d.payment});
+    }
   }
 
   static void check(const std::vector<Case>& cases) {

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/fixtures.hpp"
 #include "support/harness.hpp"
 
 using testing_support::ServerTest;
@@ -17,43 +18,115 @@ constexpr const char* kMob = "/live/api/v1/mob/products/";
 
 // Tenant 1 sells at stores 10 and 11; tenant 2 at store 20. The ledger below is small enough
 // to sum by hand (see the expectations of each listing).
-constexpr const char* kSeed = R"SQL(
-INSERT INTO app_location (applocationid, locationname) VALUES (1, 'Central');
-INSERT INTO app_category (categoryid, categoryname) VALUES (2, 'Grocery');
-INSERT INTO tenants (tenantid, tenantname, address, licenseno, primaryemail, primarycontact, applocationid)
-VALUES (1, 'Fresh & Co', '1 Main St', 'LIC-1', 'f@x.in', '9000000001', 1),
-       (2, 'Other', '2 Side St', 'LIC-2', 'o@x.in', '9000000002', 1);
-INSERT INTO tenantlocations (locationid, tenantid, applocationid, locationname, suburb, city, latitude,
-                             longitude, postcode)
-VALUES (11, 1, 1, 'North', 'Hebbal', 'Bengaluru', '13.03', '77.59', '560024'),
-       (10, 1, 1, 'South', 'Jayanagar', 'Bengaluru', '12.93', '77.58', '560041'),
-       (20, 2, 1, 'Other store', 'Indiranagar', 'Bengaluru', '12.97', '77.64', '560038');
-INSERT INTO productcategories (categoryid, moduleid, categoryname, status, created)
-VALUES (5, 2, 'Fruit & veg', 'Active', '2024-05-01 10:15:00'), (6, 2, 'Old', 'InActive', NULL),
-       (7, 3, 'Other module', 'Active', NULL);
-INSERT INTO productsubcategories (subcatid, categoryid, tenantid, subcatname, image)
-VALUES (21, 2, 1, 'Fruit', 'fruit.png'), (22, 2, 1, 'Veg', 'veg.png'), (23, 9, 2, 'Elsewhere', '');
-INSERT INTO products (productid, tenantid, applocationid, categoryid, subcategoryid, productname, unitvalue,
-                      productcost, approve, productstatus, variants, productstock, quantity, discountid)
-VALUES (101, 1, 1, 2, 21, 'Apple', '1 kg', 120.5, 1, 'available', 7, 99, 3, 4),
-       (102, 1, 1, 2, 22, 'Carrot', '500 g', 40, 1, 'outofstock', 7, 0, 0, 0),
-       (103, 1, 1, 2, 0, 'Mystery box', '1 pc', 250, 1, 'available', 0, 0, 0, 0),
-       (104, 1, 1, 2, 21, 'Banana', '1 dozen', 60, 0, 'outofstock', 0, 0, 0, 0),
-       (201, 2, 1, 2, 23, 'Apple', '1 kg', 99, 1, 'available', 0, 0, 0, 0);
-INSERT INTO productlocations (tenantid, locationid, productid, price, status)
-VALUES (1, 10, 101, 130, 'Active'), (1, 11, 101, 125, 'Active'), (1, 10, 102, 45, 'Hidden'),
-       (1, 10, 104, 65, 'Active'), (2, 20, 201, 99, 'Active');
-INSERT INTO productdiscounts (productid, discountid, discountvalue) VALUES (101, 9, 12.5);
-INSERT INTO productstocks (tenantid, locationid, productid, stockdate, quantity, stocktype)
-VALUES (1, 10, 101, now(), 10, 'in'), (1, 10, 101, now(), 5, 'in'), (1, 10, 101, now(), 3, 'out'),
-       (1, 10, 101, now(), 4, 'In'), (1, 10, 101, now(), 1, 'OUT'),
-       (1, 11, 101, now(), 7, 'in'), (1, 11, 101, now(), 2, 'out'),
-       (1, 10, 102, now(), 2, 'out'),
-       (1, 10, 103, now(), 9, 'in');
-INSERT INTO productvariants (variantid, tenantid, variantname, categoryid, subcategoryid)
-VALUES (7, 1, 'Sizes', 2, 21), (8, 1, 'No category', 77, 21);
-SELECT setval(pg_get_serial_sequence('productvariants', 'variantid'), 100);
-)SQL";
+void seed_catalogue(testing_support::TestDatabase& db) {
+  fixtures::Seed seed{db};
+  seed.area({.applocationid = 1, .locationname = "Central"});
+  seed.category({.categoryid = 2, .categoryname = "Grocery"});
+  seed.tenant({.tenantid = 1,
+               .tenantname = "Fresh & Co",
+               .address = "1 Main St",
+               .primarycontact = "9000000001",
+               .primaryemail = "f@x.in",
+               .licenseno = "LIC-1",
+               .applocationid = 1});
+  seed.tenant({.tenantid = 2,
+               .tenantname = "Other",
+               .address = "2 Side St",
+               .primarycontact = "9000000002",
+               .primaryemail = "o@x.in",
+               .licenseno = "LIC-2",
+               .applocationid = 1});
+  struct Place {
+    int64_t id, tenant;
+    const char *name, *suburb, *latitude, *longitude, *postcode;
+  };
+  for (const Place& p : {Place{11, 1, "North", "Hebbal", "13.03", "77.59", "560024"},
+                         Place{10, 1, "South", "Jayanagar", "12.93", "77.58", "560041"},
+                         Place{20, 2, "Other store", "Indiranagar", "12.97", "77.64", "560038"}}) {
+    seed.store({.locationid = p.id,
+                .tenantid = p.tenant,
+                .applocationid = 1,
+                .locationname = p.name,
+                .suburb = p.suburb,
+                .city = "Bengaluru",
+                .latitude = p.latitude,
+                .longitude = p.longitude,
+                .postcode = p.postcode});
+  }
+  seed.product_category({.categoryid = 5,
+                         .moduleid = 2,
+                         .categoryname = "Fruit & veg",
+                         .status = "Active",
+                         .created = "2024-05-01 10:15:00"});
+  seed.product_category(
+      {.categoryid = 6, .moduleid = 2, .categoryname = "Old", .status = "InActive", .created = nullptr});
+  seed.product_category({.categoryid = 7,
+                         .moduleid = 3,
+                         .categoryname = "Other module",
+                         .status = "Active",
+                         .created = nullptr});
+  seed.product_subcategory(
+      {.subcatid = 21, .categoryid = 2, .tenantid = 1, .subcatname = "Fruit", .image = "fruit.png"});
+  seed.product_subcategory(
+      {.subcatid = 22, .categoryid = 2, .tenantid = 1, .subcatname = "Veg", .image = "veg.png"});
+  seed.product_subcategory(
+      {.subcatid = 23, .categoryid = 9, .tenantid = 2, .subcatname = "Elsewhere", .image = ""});
+  struct Item {
+    int64_t id, tenant, subcategory;
+    const char *name, *unit;
+    double cost;
+    int approve;
+    const char* status;
+    int variants, stock, quantity, discount;
+  };
+  for (const Item& i : {Item{101, 1, 21, "Apple", "1 kg", 120.5, 1, "available", 7, 99, 3, 4},
+                        Item{102, 1, 22, "Carrot", "500 g", 40, 1, "outofstock", 7, 0, 0, 0},
+                        Item{103, 1, 0, "Mystery box", "1 pc", 250, 1, "available", 0, 0, 0, 0},
+                        Item{104, 1, 21, "Banana", "1 dozen", 60, 0, "outofstock", 0, 0, 0, 0},
+                        Item{201, 2, 23, "Apple", "1 kg", 99, 1, "available", 0, 0, 0, 0}}) {
+    seed.product({.productid = i.id,
+                  .tenantid = i.tenant,
+                  .applocationid = 1,
+                  .categoryid = 2,
+                  .subcategoryid = i.subcategory,
+                  .productname = i.name,
+                  .unitvalue = i.unit,
+                  .productcost = i.cost,
+                  .approve = i.approve,
+                  .productstatus = i.status,
+                  .variants = i.variants,
+                  .productstock = i.stock,
+                  .quantity = i.quantity,
+                  .discountid = i.discount});
+  }
+  seed.offer({.tenantid = 1, .locationid = 10, .productid = 101, .price = 130, .status = "Active"});
+  seed.offer({.tenantid = 1, .locationid = 11, .productid = 101, .price = 125, .status = "Active"});
+  seed.offer({.tenantid = 1, .locationid = 10, .productid = 102, .price = 45, .status = "Hidden"});
+  seed.offer({.tenantid = 1, .locationid = 10, .productid = 104, .price = 65, .status = "Active"});
+  seed.offer({.tenantid = 2, .locationid = 20, .productid = 201, .price = 99, .status = "Active"});
+  seed.discount({.productid = 101, .discountid = 9, .discountvalue = 12.5});
+  // Every movement at the same moment, now.
+  std::string now = db.scalar("SELECT now()::timestamp::text");
+  struct Move {
+    int64_t location, product;
+    int quantity;
+    const char* type;
+  };
+  for (const Move& m : {Move{10, 101, 10, "in"}, Move{10, 101, 5, "in"}, Move{10, 101, 3, "out"},
+                        Move{10, 101, 4, "In"}, Move{10, 101, 1, "OUT"}, Move{11, 101, 7, "in"},
+                        Move{11, 101, 2, "out"}, Move{10, 102, 2, "out"}, Move{10, 103, 9, "in"}}) {
+    seed.movement({.tenantid = 1,
+                   .locationid = m.location,
+                   .productid = m.product,
+                   .stocktype = m.type,
+                   .quantity = m.quantity,
+                   .stockdate = now});
+  }
+  seed.variant({.variantid = 7, .tenantid = 1, .variantname = "Sizes", .categoryid = 2, .subcategoryid = 21});
+  seed.variant(
+      {.variantid = 8, .tenantid = 1, .variantname = "No category", .categoryid = 77, .subcategoryid = 21});
+  db.exec("SELECT setval(pg_get_serial_sequence('productvariants', 'variantid'), 100)");
+}
 
 bj::value get(const std::string& target, int expected_status = 200) {
   auto r = ServerTest::server().get(target);
@@ -82,7 +155,7 @@ std::vector<int64_t> ids(const bj::value& list) {
 
 class CatalogueTest : public ServerTest {
  protected:
-  static void SetUpTestSuite() { db().exec(kSeed); }
+  static void SetUpTestSuite() { seed_catalogue(db()); }
 };
 
 TEST_F(CatalogueTest, FullListingSumsExactInAndOutPerProductAndStore) {
@@ -317,7 +390,7 @@ TEST_F(CatalogueTest, CountsCategoriesSubcategoriesVariantsAndVariantProducts) {
 
 class ProductMaintenanceTest : public ServerTest {
  protected:
-  static void SetUpTestSuite() { db().exec(kSeed); }
+  static void SetUpTestSuite() { seed_catalogue(db()); }
   static std::string scalar(const std::string& sql) { return db().scalar(sql); }
 };
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "integration/concurrently.hpp"
+#include "support/fixtures.hpp"
 #include "support/harness.hpp"
 
 using testing_support::ServerTest;
@@ -42,11 +43,17 @@ bj::object customer(const std::string& contact, int64_t tenant, const std::strin
 class CustomersTest : public ServerTest {
  protected:
   static void SetUpTestSuite() {
-    db().exec(
-        "INSERT INTO app_location (applocationid, locationname, latitude, longitude, radius, qrmode) "
-        "VALUES (1, 'Central', '12.97', '77.59', 15, 1);"
-        "INSERT INTO tenants (tenantid, tenantname, allocationid) VALUES (10, 'Fresh', 4), (11, 'Daily', 5), "
-        "(12, 'Corner', 0), (13, 'Broken', 0)");
+    fixtures::Seed seed{db()};
+    seed.area({.applocationid = 1,
+               .locationname = "Central",
+               .latitude = "12.97",
+               .longitude = "77.59",
+               .radius = 15,
+               .qrmode = 1});
+    seed.tenant({.tenantid = 10, .tenantname = "Fresh", .allocationid = 4});
+    seed.tenant({.tenantid = 11, .tenantname = "Daily", .allocationid = 5});
+    seed.tenant({.tenantid = 12, .tenantname = "Corner", .allocationid = 0});
+    seed.tenant({.tenantid = 13, .tenantname = "Broken", .allocationid = 0});
   }
   std::string scalar(const std::string& sql) { return db().scalar(sql); }
   // Registers and returns the answer's details (fails the test unless it is code 201).
@@ -176,11 +183,10 @@ TEST_F(CustomersTest, SignInByContactNumber) {
   other_config["configid"] = 1;
   registered(other_config);
   // Rows other systems wrote: a customer without a link, and one with an empty number.
-  db().exec(
-      "INSERT INTO customers (firstname, contactno, configid) VALUES ('Unlinked', '9100000022', 2);"
-      "WITH c AS (INSERT INTO customers (firstname, contactno, configid) VALUES ('Blank', '', 2) "
-      "RETURNING customerid) INSERT INTO tenantcustomers (tenantid, customerid) SELECT 10, customerid FROM "
-      "c");
+  fixtures::Seed seed{db()};
+  seed.customer({.firstname = "Unlinked", .contactno = "9100000022", .configid = 2});
+  int64_t blank = seed.customer({.firstname = "Blank", .contactno = "", .configid = 2});
+  seed.tenant_customer({.tenantid = 10, .customerid = blank});
 
   auto r = server().post(kLogin, R"({"contactno":"9100000020"})");
   ASSERT_EQ(r.status, 200);
@@ -240,8 +246,7 @@ TEST_F(CustomersTest, ReadByIdOrContactNumber) {
 TEST_F(CustomersTest, UpdateWritesOnlyTheGivenFieldsAndThePrimaryAddress) {
   int64_t id = registered(customer("9100000040", 12)).at("customerid").as_int64();
   std::string cid = std::to_string(id);
-  db().exec("INSERT INTO customerlocations (customerid, address, primaryaddress) VALUES (" + cid +
-            ", 'Second', 0)");
+  fixtures::Seed(db()).customer_address({.customerid = id, .address = "Second", .primaryaddress = 0});
 
   auto r = server().put(kUpdate, R"({"customerid":)" + cid + R"(,"firstname":"Ravindra"})");
   EXPECT_EQ(r.status, 202);
@@ -281,15 +286,17 @@ TEST_F(CustomersTest, UpdateWritesOnlyTheGivenFieldsAndThePrimaryAddress) {
 }
 
 TEST_F(CustomersTest, SearchAndTenantListsFilterAndPage) {
-  db().exec(
-      "INSERT INTO tenants (tenantid, tenantname) VALUES (30, 'Listing');"
-      "INSERT INTO customers (customerid, firstname, contactno, suburb) VALUES "
-      "(3001, 'Anita', '9300000001', 'Hebbal'), (3002, 'anand', '9300000002', 'Yelahanka'), "
-      "(3003, 'Zoya', '8300000003', 'Hebbal');"
-      "INSERT INTO customerlocations (customerid, address, suburb) VALUES (3001, 'A1', 'Hebbal'), "
-      "(3001, 'A2', 'Koramangala'), (3002, 'B1', 'Yelahanka');"
-      "INSERT INTO tenantcustomers (tenantid, locationid, customerid) VALUES (30, 7, 3001), (30, 7, 3002), "
-      "(30, 8, 3003)");
+  fixtures::Seed seed{db()};
+  seed.tenant({.tenantid = 30, .tenantname = "Listing"});
+  seed.customer({.customerid = 3001, .firstname = "Anita", .contactno = "9300000001", .suburb = "Hebbal"});
+  seed.customer({.customerid = 3002, .firstname = "anand", .contactno = "9300000002", .suburb = "Yelahanka"});
+  seed.customer({.customerid = 3003, .firstname = "Zoya", .contactno = "8300000003", .suburb = "Hebbal"});
+  seed.customer_address({.customerid = 3001, .address = "A1", .suburb = "Hebbal"});
+  seed.customer_address({.customerid = 3001, .address = "A2", .suburb = "Koramangala"});
+  seed.customer_address({.customerid = 3002, .address = "B1", .suburb = "Yelahanka"});
+  seed.tenant_customer({.tenantid = 30, .locationid = 7, .customerid = 3001});
+  seed.tenant_customer({.tenantid = 30, .locationid = 7, .customerid = 3002});
+  seed.tenant_customer({.tenantid = 30, .locationid = 8, .customerid = 3003});
   auto ids = [](const bj::value& details) {
     std::vector<int64_t> out;
     for (const auto& c : details.as_array()) {

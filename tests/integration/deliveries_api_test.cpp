@@ -2,8 +2,10 @@
 // listings for every audience and the rider's queue, through the real server and database.
 #include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "support/fixtures.hpp"
 #include "support/harness.hpp"
 
 namespace json = boost::json;
@@ -24,26 +26,64 @@ constexpr const char* kQueue = "/live/api/v1/mob/deliveries/getdeliveryqueues";
 void seed_world(testing_support::TestDatabase& db) {
   db.exec(
       "TRUNCATE deliveries, deliveryqueues, orders, customerlocations, customers, tenants, tenantlocations,"
-      " app_users, app_location, app_locationconfig RESTART IDENTITY;"
-      "INSERT INTO tenants (tenantid, tenantname, primarycontact, tenanttoken, suburb, city) VALUES"
-      " (1, 'Fresh Mart', '9000', 'tok-t1', 'Adyar', 'Chennai'), (2, 'Corner Shop', '9001', 'tok-t2', 'X', "
-      "'Y');"
-      "INSERT INTO tenantlocations (locationid, tenantid, locationname, suburb, contactno) VALUES"
-      " (11, 1, 'Main Street', 'Adyar', '4411'), (12, 1, 'Beach Road', 'Besant', '4412'),"
-      " (21, 2, 'Corner', 'X', '4421');"
-      "INSERT INTO app_location (applocationid, locationname) VALUES (5, 'Downtown'), (6, 'Uptown');"
-      "INSERT INTO app_locationconfig (applocationid, userid, status) VALUES (5, 900, 'Active'),"
-      " (5, 901, 'Active'), (5, 902, 'InActive');"
-      "INSERT INTO app_users (userid, firstname, contactno, configid, userfcmtoken) VALUES"
-      " (100, 'Ravi', '5550100', 6, 'fcm-100'), (101, 'Sita', '5550101', 6, 'fcm-101');"
-      "INSERT INTO customers (customerid, firstname, customertoken) VALUES (7, 'Asha', 'ctok-7'),"
-      " (8, 'Bala', 'ctok-8');"
-      "INSERT INTO customerlocations (locationid, customerid, address, suburb, city, state, postcode,"
-      " latitude, longitude) VALUES (70, 7, 'Old pickup', 'S1', 'C1', 'ST', '600001', '1.0', '2.0'),"
-      " (71, 8, 'Old drop', 'S2', 'C2', 'ST', '600002', '3.0', '4.0');"
-      "INSERT INTO orders (orderheaderid, tenantid, orderid, orderstatus) VALUES"
-      " (500, 1, '1-1', 'created'), (501, 1, '1-2', 'created'), (502, 2, '2-1', 'created'),"
-      " (503, 1, '1-3', 'created');");
+      " app_users, app_location, app_locationconfig RESTART IDENTITY");
+  fixtures::Seed seed{db};
+  seed.tenant({.tenantid = 1,
+               .tenantname = "Fresh Mart",
+               .tenanttoken = "tok-t1",
+               .suburb = "Adyar",
+               .city = "Chennai",
+               .primarycontact = "9000"});
+  seed.tenant({.tenantid = 2,
+               .tenantname = "Corner Shop",
+               .tenanttoken = "tok-t2",
+               .suburb = "X",
+               .city = "Y",
+               .primarycontact = "9001"});
+  seed.store({.locationid = 11,
+              .tenantid = 1,
+              .locationname = "Main Street",
+              .suburb = "Adyar",
+              .contactno = "4411"});
+  seed.store({.locationid = 12,
+              .tenantid = 1,
+              .locationname = "Beach Road",
+              .suburb = "Besant",
+              .contactno = "4412"});
+  seed.store({.locationid = 21, .tenantid = 2, .locationname = "Corner", .suburb = "X", .contactno = "4421"});
+  seed.area({.applocationid = 5, .locationname = "Downtown"});
+  seed.area({.applocationid = 6, .locationname = "Uptown"});
+  seed.area_user({.applocationid = 5, .userid = 900, .status = "Active"});
+  seed.area_user({.applocationid = 5, .userid = 901, .status = "Active"});
+  seed.area_user({.applocationid = 5, .userid = 902, .status = "InActive"});
+  seed.user(
+      {.userid = 100, .firstname = "Ravi", .contactno = "5550100", .configid = 6, .userfcmtoken = "fcm-100"});
+  seed.user(
+      {.userid = 101, .firstname = "Sita", .contactno = "5550101", .configid = 6, .userfcmtoken = "fcm-101"});
+  seed.customer({.customerid = 7, .firstname = "Asha", .customertoken = "ctok-7"});
+  seed.customer({.customerid = 8, .firstname = "Bala", .customertoken = "ctok-8"});
+  seed.customer_address({.locationid = 70,
+                         .customerid = 7,
+                         .address = "Old pickup",
+                         .suburb = "S1",
+                         .city = "C1",
+                         .state = "ST",
+                         .postcode = "600001",
+                         .latitude = "1.0",
+                         .longitude = "2.0"});
+  seed.customer_address({.locationid = 71,
+                         .customerid = 8,
+                         .address = "Old drop",
+                         .suburb = "S2",
+                         .city = "C2",
+                         .state = "ST",
+                         .postcode = "600002",
+                         .latitude = "3.0",
+                         .longitude = "4.0"});
+  for (auto [id, tenant, orderid] : {std::tuple{500, 1, "1-1"}, std::tuple{501, 1, "1-2"},
+                                     std::tuple{502, 2, "2-1"}, std::tuple{503, 1, "1-3"}}) {
+    seed.order({.orderheaderid = id, .orderid = orderid, .tenantid = tenant, .orderstatus = "created"});
+  }
 }
 
 // A delivery body with sensible defaults; `over` replaces or adds keys.

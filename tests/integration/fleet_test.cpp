@@ -2,8 +2,11 @@
 // console user's service areas, attendance logs and the fleet summary.
 #include <algorithm>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
+#include "support/fixtures.hpp"
 #include "support/harness.hpp"
 
 using testing_support::ServerTest;
@@ -23,71 +26,196 @@ constexpr const char* kMidnight = "date_trunc('day', now() AT TIME ZONE 'Asia/Ko
 //   13 Chitra Das   area 1, partner 5: logs only on earlier days
 //   14 Dev Menon    area 2, partner 4: on duty in two pools
 //   15 Esha Khan    area 1, partner 5, InActive: a log of today with status 0
-const char* kSeed = R"sql(
-INSERT INTO app_location (applocationid, locationname, status, logseconds) VALUES
-  (1, 'Central', 'Active', 30), (2, 'North', 'Active', 45);
-INSERT INTO app_locationconfig (applocationid, userid, notify, status) VALUES
-  (1, 900, 'true', 'Active'), (1, 900, 'false', 'Active'), (2, 900, 'true', 'Active'), (2, 901, 'true', 'InActive');
-INSERT INTO partnerinfo (partnerid, partnertypeid, applocationid, partnername, primarycontact, primaryemail,
-  contactno, address, suburb, state, city, partnerimage, status) VALUES
-  (4, 1, 2, 'North Riders', 'Nila', 'n@x', '900', '1 North St', 'Hebbal', 'KA', 'Bengaluru', 'n.png', 'Active'),
-  (5, 2, 1, 'Central Riders', 'Cyril', 'c@x', '500', '5 Main Rd', 'Jayanagar', 'KA', 'Bengaluru', 'c.png', 'Active'),
-  (6, 2, 1, 'Gone Riders', 'G', 'g@x', '600', '', '', '', '', '', 'InActive');
-INSERT INTO app_users (userid, firstname, lastname, contactno, configid, partnerid, tenantid, applocationid,
-  status, userfcmtoken, address, suburb, city, state, postcode, latitude, longitude, shiftid, password, pin) VALUES
-  (11, 'Asha', 'Rao', '911', 6, 5, 7, 1, 'Active', 'fcm-11', '11 Lane', 'Jayanagar', 'Bengaluru', 'KA', '560011', '12.9', '77.5', 4, 'pw', 1234),
-  (12, 'Bala', 'Iyer', '912', 6, 5, 0, 1, 'Active', 'fcm-12', '', '', '', '', '', '', '', 0, 'pw', 1),
-  (13, 'Chitra', 'Das', '913', 6, 5, 0, 1, 'Active', 'fcm-13', '', '', '', '', '', '', '', 0, 'pw', 1),
-  (14, 'Dev', 'Menon', '914', 6, 4, 0, 2, 'Active', 'fcm-14', '', '', '', '', '', '', '', 0, 'pw', 1),
-  (15, 'Esha', 'Khan', '915', 6, 5, 0, 1, 'InActive', 'fcm-15', '', '', '', '', '', '', '', 0, 'pw', 1),
-  (900, 'Console', 'Admin', '999', 1, 0, 0, 1, 'Active', '', '', '', '', '', '', '', '', 0, 'pw', 1);
-INSERT INTO app_userpools (poolid, userid, onduty) VALUES
-  (1, 11, 1), (1, 12, 1), (1, 13, 1), (1, 14, 1), (2, 14, 1), (1, 15, 1);
-INSERT INTO ridershifts (shiftid, applocationid, shiftdate, starttime, endtime, shifthours, basefare,
-  additionalkm, additionalcharges, fuelcharge, orders) VALUES
-  (3, 1, '2024-05-01', '09:00', '17:00', 8, 250.5, 2, 10, 1.25, 12),
-  (4, 2, '2024-05-01', '07:00', NULL, 6, 200, 0, 0, 0, 0);
-INSERT INTO ridersettings (userid, shiftid, identificationno, registrationno, licenseno, vehiclename, vehicleno,
-  insuranceno, insurancedate) VALUES
-  (11, 3, 'ID11', 'REG11', 'LIC11', 'Scooter', 'KA01', 'INS11', '2025-01-31'),
-  (12, 3, 'ID12', '', '', 'Bike', 'KA02', '', ''),
-  (13, 3, 'ID13', '', '', 'Bike', 'KA03', '', ''),
-  (14, 4, 'ID14', '', '', 'Van', 'KA04', '', ''),
-  (15, 3, 'ID15', '', '', 'Bike', 'KA05', '', '');
-)sql";
+void seed_fleet(testing_support::TestDatabase& db) {
+  fixtures::Seed seed{db};
+  seed.area({.applocationid = 1, .locationname = "Central", .logseconds = 30, .status = "Active"});
+  seed.area({.applocationid = 2, .locationname = "North", .logseconds = 45, .status = "Active"});
+  seed.area_user({.applocationid = 1, .userid = 900, .notify = "true", .status = "Active"});
+  seed.area_user({.applocationid = 1, .userid = 900, .notify = "false", .status = "Active"});
+  seed.area_user({.applocationid = 2, .userid = 900, .notify = "true", .status = "Active"});
+  seed.area_user({.applocationid = 2, .userid = 901, .notify = "true", .status = "InActive"});
+  seed.partner({.partnerid = 4,
+                .partnertypeid = 1,
+                .applocationid = 2,
+                .partnername = "North Riders",
+                .primarycontact = "Nila",
+                .primaryemail = "n@x",
+                .contactno = "900",
+                .address = "1 North St",
+                .suburb = "Hebbal",
+                .state = "KA",
+                .city = "Bengaluru",
+                .partnerimage = "n.png",
+                .status = "Active"});
+  seed.partner({.partnerid = 5,
+                .partnertypeid = 2,
+                .applocationid = 1,
+                .partnername = "Central Riders",
+                .primarycontact = "Cyril",
+                .primaryemail = "c@x",
+                .contactno = "500",
+                .address = "5 Main Rd",
+                .suburb = "Jayanagar",
+                .state = "KA",
+                .city = "Bengaluru",
+                .partnerimage = "c.png",
+                .status = "Active"});
+  seed.partner({.partnerid = 6,
+                .partnertypeid = 2,
+                .applocationid = 1,
+                .partnername = "Gone Riders",
+                .primarycontact = "G",
+                .primaryemail = "g@x",
+                .contactno = "600",
+                .address = "",
+                .suburb = "",
+                .state = "",
+                .city = "",
+                .partnerimage = "",
+                .status = "InActive"});
+  seed.user({.userid = 11,
+             .firstname = "Asha",
+             .lastname = "Rao",
+             .contactno = "911",
+             .password = "pw",
+             .pin = 1234,
+             .configid = 6,
+             .partnerid = 5,
+             .tenantid = 7,
+             .applocationid = 1,
+             .status = "Active",
+             .userfcmtoken = "fcm-11",
+             .address = "11 Lane",
+             .suburb = "Jayanagar",
+             .city = "Bengaluru",
+             .state = "KA",
+             .postcode = "560011",
+             .latitude = "12.9",
+             .longitude = "77.5",
+             .shiftid = 4});
+  // The others without an address, on no shift, PIN 1.
+  struct Rider {
+    int64_t id;
+    const char *first, *last, *contact;
+    int64_t config, partner, area;
+    const char *status, *token;
+  };
+  for (const Rider& u : {Rider{12, "Bala", "Iyer", "912", 6, 5, 1, "Active", "fcm-12"},
+                         Rider{13, "Chitra", "Das", "913", 6, 5, 1, "Active", "fcm-13"},
+                         Rider{14, "Dev", "Menon", "914", 6, 4, 2, "Active", "fcm-14"},
+                         Rider{15, "Esha", "Khan", "915", 6, 5, 1, "InActive", "fcm-15"},
+                         Rider{900, "Console", "Admin", "999", 1, 0, 1, "Active", ""}}) {
+    seed.user({.userid = u.id,
+               .firstname = u.first,
+               .lastname = u.last,
+               .contactno = u.contact,
+               .password = "pw",
+               .pin = 1,
+               .configid = u.config,
+               .partnerid = u.partner,
+               .tenantid = 0,
+               .applocationid = u.area,
+               .status = u.status,
+               .userfcmtoken = u.token,
+               .address = "",
+               .suburb = "",
+               .city = "",
+               .state = "",
+               .postcode = "",
+               .latitude = "",
+               .longitude = "",
+               .shiftid = 0});
+  }
+  for (auto [pool, user] : {std::pair{1, 11}, std::pair{1, 12}, std::pair{1, 13}, std::pair{1, 14},
+                            std::pair{2, 14}, std::pair{1, 15}}) {
+    seed.pool_member({.poolid = pool, .userid = user, .onduty = 1});
+  }
+  seed.shift({.shiftid = 3,
+              .applocationid = 1,
+              .shiftdate = "2024-05-01",
+              .starttime = "09:00",
+              .endtime = "17:00",
+              .shifthours = 8,
+              .basefare = 250.5,
+              .additionalkm = 2,
+              .additionalcharges = 10,
+              .fuelcharge = 1.25,
+              .orders = 12});
+  seed.shift({.shiftid = 4,
+              .applocationid = 2,
+              .shiftdate = "2024-05-01",
+              .starttime = "07:00",
+              .endtime = nullptr,
+              .shifthours = 6,
+              .basefare = 200,
+              .additionalkm = 0,
+              .additionalcharges = 0,
+              .fuelcharge = 0,
+              .orders = 0});
+  seed.rider_settings({.userid = 11,
+                       .shiftid = 3,
+                       .identificationno = "ID11",
+                       .registrationno = "REG11",
+                       .licenseno = "LIC11",
+                       .vehiclename = "Scooter",
+                       .vehicleno = "KA01",
+                       .insuranceno = "INS11",
+                       .insurancedate = "2025-01-31"});
+  for (auto [user, shift, vehicle] : {std::tuple{12, 3, "Bike"}, std::tuple{13, 3, "Bike"},
+                                      std::tuple{14, 4, "Van"}, std::tuple{15, 3, "Bike"}}) {
+    seed.rider_settings({.userid = user,
+                         .shiftid = shift,
+                         .identificationno = "ID" + std::to_string(user),
+                         .registrationno = "",
+                         .licenseno = "",
+                         .vehiclename = vehicle,
+                         .vehicleno = "KA0" + std::to_string(user - 10),
+                         .insuranceno = "",
+                         .insurancedate = ""});
+  }
+}
 
 // Logs: 101-105 today, 106-107 yesterday, 108 the day before. Log 104's partner differs from
 // its rider's. Breaks: 0.5 + 0.25 on log 101, 1 on log 107, and one of another user on 101.
-std::string logs_seed() {
-  std::string m = kMidnight;
-  return "INSERT INTO riderlogs (logid, userid, partnerid, shiftid, logdate, login, logout, latitude, "
-         "longitude, shifthours, workhours, shorthours, logstatus) VALUES "
-         "(101, 11, 5, 3, " +
-         m +
-         " + interval '10 hours', '10:00', '', '1.0', '2.0', 8, 6.5, 1.5, 0),"
-         "(102, 12, 5, 3, " +
-         m +
-         " + interval '9 hours', '09:00', '', '', '', 8, 1, 0, 0),"
-         "(103, 12, 5, 3, " +
-         m +
-         " + interval '11 hours', '11:00', '', '', '', 8, 1, 0, 1),"
-         "(104, 14, 44, 4, " +
-         m +
-         " + interval '8 hours', '08:00', '', '', '', 6, 2, 0, 0),"
-         "(105, 15, 5, 3, " +
-         m +
-         " + interval '8 hours', '08:00', '', '', '', 8, 3, 0, 0),"
-         "(106, 13, 5, 3, " +
-         m +
-         " - interval '15 hours', '09:00', '17:00', '', '', 8, 8, 0, 0),"
-         "(107, 13, 5, 3, " +
-         m +
-         " - interval '9 hours', '15:00', '17:00', '', '', 8, 2, 0.5, 0),"
-         "(108, 13, 5, 3, " +
-         m +
-         " - interval '39 hours', '09:00', '17:00', '', '', 8, 7.5, 0.5, 0);"
-         "INSERT INTO riderbreaks (logid, userid, breakhours) VALUES "
-         "(101, 11, 0.5), (101, 11, 0.25), (107, 13, 1), (101, 99, 4);";
+void seed_logs(testing_support::TestDatabase& db) {
+  fixtures::Seed seed{db};
+  // `hours` from today's midnight, as timestamp text.
+  auto at = [&](int hours) {
+    return db.scalar("SELECT (" + std::string(kMidnight) + " + $1 * interval '1 hour')::text", hours);
+  };
+  struct Log {
+    int64_t id, user, partner, shift;
+    int hours;
+    const char *login, *logout, *latitude, *longitude;
+    double shifthours, workhours, shorthours;
+    int status;
+  };
+  for (const Log& l : {Log{101, 11, 5, 3, 10, "10:00", "", "1.0", "2.0", 8, 6.5, 1.5, 0},
+                       Log{102, 12, 5, 3, 9, "09:00", "", "", "", 8, 1, 0, 0},
+                       Log{103, 12, 5, 3, 11, "11:00", "", "", "", 8, 1, 0, 1},
+                       Log{104, 14, 44, 4, 8, "08:00", "", "", "", 6, 2, 0, 0},
+                       Log{105, 15, 5, 3, 8, "08:00", "", "", "", 8, 3, 0, 0},
+                       Log{106, 13, 5, 3, -15, "09:00", "17:00", "", "", 8, 8, 0, 0},
+                       Log{107, 13, 5, 3, -9, "15:00", "17:00", "", "", 8, 2, 0.5, 0},
+                       Log{108, 13, 5, 3, -39, "09:00", "17:00", "", "", 8, 7.5, 0.5, 0}}) {
+    seed.rider_log({.logid = l.id,
+                    .userid = l.user,
+                    .partnerid = l.partner,
+                    .shiftid = l.shift,
+                    .logdate = at(l.hours),
+                    .login = l.login,
+                    .logout = l.logout,
+                    .latitude = l.latitude,
+                    .longitude = l.longitude,
+                    .shifthours = l.shifthours,
+                    .workhours = l.workhours,
+                    .shorthours = l.shorthours,
+                    .logstatus = l.status});
+  }
+  seed.rider_break({.logid = 101, .userid = 11, .breakhours = 0.5});
+  seed.rider_break({.logid = 101, .userid = 11, .breakhours = 0.25});
+  seed.rider_break({.logid = 107, .userid = 13, .breakhours = 1});
+  seed.rider_break({.logid = 101, .userid = 99, .breakhours = 4});
 }
 
 std::vector<int64_t> ids(const boost::json::value& list, const char* key, bool sorted = false) {
@@ -106,8 +234,8 @@ std::vector<int64_t> ids(const boost::json::value& list, const char* key, bool s
 class FleetTest : public ServerTest {
  protected:
   static void SetUpTestSuite() {
-    db().exec(kSeed);
-    db().exec(logs_seed());
+    seed_fleet(db());
+    seed_logs(db());
   }
   // "YYYY-MM-DD" of today minus `days`, in the database sessions' zone.
   static std::string day(int days) {

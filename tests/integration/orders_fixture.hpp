@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "support/fixtures.hpp"
 #include "support/harness.hpp"
 
 namespace orders_fixture {
@@ -28,75 +29,74 @@ struct OrderRow {
   double amount = 0;
 };
 
+// The order suites' presets over the domain builders (support/fixtures.hpp).
 class Seed {
  public:
-  explicit Seed(testing_support::TestDatabase& db) : db_(db) {}
+  explicit Seed(testing_support::TestDatabase& db) : rows_(db) {}
 
   // A service area with one configuration row per listed user (status as given).
-  void area(int64_t id, const std::string& name) {
-    db_.insert("app_location", {{"applocationid", id}, {"locationname", name}});
-  }
+  void area(int64_t id, const std::string& name) { rows_.area({.applocationid = id, .locationname = name}); }
   void area_user(int64_t area, int64_t user, const std::string& status) {
-    db_.insert("app_locationconfig", {{"applocationid", area}, {"userid", user}, {"status", status}});
+    rows_.area_user({.applocationid = area, .userid = user, .status = status});
   }
   void tenant(int64_t id, const std::string& name) {
-    db_.insert("tenants", {{"tenantid", id},
-                           {"tenantname", name},
-                           {"tenanttoken", "ttok"},
-                           {"suburb", "Indiranagar"},
-                           {"city", "Bengaluru"},
-                           {"primarycontact", "9000000001"},
-                           {"postcode", "560038"},
-                           {"registrationno", "REG-" + std::to_string(id)}});
+    rows_.tenant({.tenantid = id,
+                  .tenantname = name,
+                  .tenanttoken = "ttok",
+                  .suburb = "Indiranagar",
+                  .city = "Bengaluru",
+                  .postcode = "560038",
+                  .primarycontact = "9000000001",
+                  .registrationno = "REG-" + std::to_string(id)});
   }
   void store(int64_t id, int64_t tenant, const std::string& name) {
-    db_.insert("tenantlocations", {{"locationid", id},
-                                   {"tenantid", tenant},
-                                   {"locationname", name},
-                                   {"suburb", "HAL"},
-                                   {"city", "Bengaluru"},
-                                   {"contactno", "9000000002"},
-                                   {"postcode", "560008"}});
+    rows_.store({.locationid = id,
+                 .tenantid = tenant,
+                 .locationname = name,
+                 .suburb = "HAL",
+                 .city = "Bengaluru",
+                 .postcode = "560008",
+                 .contactno = "9000000002"});
   }
   void customer(int64_t id, const std::string& token) {
-    db_.insert("customers", {{"customerid", id}, {"customertoken", token}});
+    rows_.customer({.customerid = id, .customertoken = token});
   }
   void product(int64_t id, int64_t tenant, const std::string& name, const std::string& image) {
-    db_.insert("products",
-               {{"productid", id}, {"tenantid", tenant}, {"productname", name}, {"productimage", image}});
+    rows_.product({.productid = id, .tenantid = tenant, .productname = name, .productimage = image});
   }
   // A sub-prefix or counter left out (std::nullopt) is stored as NULL.
   void numbering(int64_t tenant, std::optional<std::string> subprefix, std::optional<int64_t> counter) {
-    db_.insert("ordersequences", {{"tenantid", tenant}, {"subprefix", subprefix}, {"orderseqno", counter}});
+    rows_.numbering({.tenantid = tenant,
+                     .subprefix = testing_support::sql_value(subprefix),
+                     .orderseqno = testing_support::sql_value(counter)});
   }
   void order(const OrderRow& o) {
-    db_.insert("orders", {{"orderheaderid", o.id},
-                          {"tenantid", o.tenant},
-                          {"locationid", o.location},
-                          {"applocationid", o.area},
-                          {"partnerid", o.partner},
-                          {"customerid", o.customer},
-                          {"moduleid", o.module},
-                          {"configid", o.config},
-                          {"orderid", o.orderid},
-                          {"orderstatus", o.status},
-                          {"orderdate", o.orderdate},
-                          {"deliverytime", o.deliverytime},
-                          {"pickupcustomer", o.pickupcustomer},
-                          {"deliverycustomer", o.deliverycustomer},
-                          {"orderamount", o.amount},
-                          {"taxamount", 1.5},
-                          {"pickuplocationid", o.location},
-                          {"pending", "2024-05-01 09:05:00"},
-                          {"kms", "3.5"}});
+    rows_.order({.orderheaderid = o.id,
+                 .orderid = o.orderid,
+                 .tenantid = o.tenant,
+                 .locationid = o.location,
+                 .applocationid = o.area,
+                 .partnerid = o.partner,
+                 .customerid = o.customer,
+                 .moduleid = o.module,
+                 .configid = o.config,
+                 .orderstatus = o.status,
+                 .orderdate = o.orderdate,
+                 .deliverytime = o.deliverytime,
+                 .pickupcustomer = o.pickupcustomer,
+                 .deliverycustomer = o.deliverycustomer,
+                 .orderamount = o.amount,
+                 .taxamount = 1.5,
+                 .pickuplocationid = o.location,
+                 .pending = "2024-05-01 09:05:00",
+                 .kms = "3.5"});
   }
   void item(int64_t order, int64_t product, const std::string& name) {
-    db_.insert("orderdetails",
-               {{"orderheaderid", order}, {"productid", product}, {"productname", name}, {"orderqty", 1}});
+    rows_.order_item({.orderheaderid = order, .productid = product, .productname = name, .orderqty = 1});
   }
 
  private:
-  testing_support::TestDatabase& db_;
+  fixtures::Seed rows_;
 };
 
 }  // namespace orders_fixture

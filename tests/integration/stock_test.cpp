@@ -1,9 +1,11 @@
 // The stock ledger and stock requests through the real server: recording movements, balances
 // per product, the daily statement of a store, and requests whose receipt books stock once.
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/fixtures.hpp"
 #include "support/harness.hpp"
 
 using testing_support::ServerTest;
@@ -19,60 +21,64 @@ constexpr const char* kCreateRequest = "/live/api/v1/web/products/createstockreq
 constexpr const char* kRequests = "/live/api/v1/web/products/getstockrequests";
 constexpr const char* kUpdateRequest = "/live/api/v1/web/products/updatestockrequest";
 
-// A day relative to the server's today (its sessions run in Asia/Kolkata) at a time of day,
-// as a SQL timestamp expression.
-std::string day(int offset, const std::string& time = "10:00") {
-  return "((now() AT TIME ZONE 'Asia/Kolkata')::date + " + std::to_string(offset) + " + time '" + time + "')";
+// A day relative to the server's today (its sessions run in Asia/Kolkata) at a time of day, as
+// timestamp text.
+std::string day(TestDatabase& db, int offset, const std::string& time = "10:00") {
+  return db.scalar("SELECT ((now() AT TIME ZONE 'Asia/Kolkata')::date + $1::int + $2::time)::text", offset,
+                   time);
 }
 
 std::string n(int64_t v) {
   return std::to_string(v);
 }
 
+// The stock suites' rows: a product without a subcategory of its own is out of stock until a
+// movement says otherwise; a request is created and updated at the same moment.
 struct Seed {
   TestDatabase& db;
+  fixtures::Seed rows{db};
 
-  void tenant(int64_t id, const std::string& name) {
-    db.exec("INSERT INTO tenants (tenantid, tenantname) VALUES (" + n(id) + ", '" + name + "')");
-  }
+  void tenant(int64_t id, const std::string& name) { rows.tenant({.tenantid = id, .tenantname = name}); }
   void subcategory(int64_t id, const std::string& name) {
-    db.exec("INSERT INTO productsubcategories (subcatid, subcatname) VALUES (" + n(id) + ", '" + name + "')");
+    rows.product_subcategory({.subcatid = id, .subcatname = name});
   }
-  // `extra` holds further "column = literal" pairs as SQL: ", productcost, approve" / ", 12.5, 1".
   void product(int64_t id, int64_t tenant, int64_t subcategory, const std::string& name,
-               const std::string& status = "outofstock", const std::string& columns = "",
-               const std::string& values = "") {
-    db.exec("INSERT INTO products (productid, tenantid, subcategoryid, productname, productstatus" + columns +
-            ") VALUES (" + n(id) + ", " + n(tenant) + ", " + n(subcategory) + ", '" + name + "', '" + status +
-            "'" + values + ")");
+               const std::string& status = "outofstock") {
+    rows.product({.productid = id,
+                  .tenantid = tenant,
+                  .subcategoryid = subcategory,
+                  .productname = name,
+                  .productstatus = status});
   }
   void offer(int64_t product, int64_t tenant, int64_t location) {
-    db.exec("INSERT INTO productlocations (tenantid, locationid, productid) VALUES (" + n(tenant) + ", " +
-            n(location) + ", " + n(product) + ")");
+    rows.offer({.tenantid = tenant, .locationid = location, .productid = product});
   }
-  // `when` is a SQL timestamp expression.
   void movement(int64_t product, int64_t tenant, int64_t location, const std::string& type, int64_t qty,
                 const std::string& when) {
-    db.exec(
-        "INSERT INTO productstocks (tenantid, locationid, productid, stocktype, quantity, stockdate) VALUES "
-        "(" +
-        n(tenant) + ", " + n(location) + ", " + n(product) + ", '" + type + "', " + n(qty) + ", " + when +
-        ")");
+    rows.movement({.tenantid = tenant,
+                   .locationid = location,
+                   .productid = product,
+                   .stocktype = type,
+                   .quantity = qty,
+                   .stockdate = when});
   }
+  // `created` is timestamp text; "now" is the moment of the insert.
   int64_t request(int64_t tenant, int64_t location, int64_t product, int64_t qty, const std::string& status,
-                  const std::string& created = "now()", const std::string& productname = "") {
-    return std::stoll(
-        db.scalar("INSERT INTO stockrequests (tenantid, locationid, productid, qty, status, productname, "
-                  "created, updated) "
-                  "VALUES (" +
-                  n(tenant) + ", " + n(location) + ", " + n(product) + ", " + n(qty) + ", '" + status +
-                  "', '" + productname + "', " + created + ", " + created + ") RETURNING requestid"));
+                  const std::string& created = "now", const std::string& productname = "") {
+    return rows.stock_request({.tenantid = tenant,
+                               .locationid = location,
+                               .productid = product,
+                               .qty = qty,
+                               .status = status,
+                               .productname = productname,
+                               .created = created,
+                               .updated = created});
   }
   std::string product_status(int64_t product) {
-    return db.scalar("SELECT productstatus FROM products WHERE productid = " + n(product));
+    return db.scalar("SELECT productstatus FROM products WHERE productid = $1", product);
   }
   std::string movements_of(int64_t product) {
-    return db.scalar("SELECT COUNT(*) FROM productstocks WHERE productid = " + n(product));
+    return db.scalar("SELECT COUNT(*) FROM productstocks WHERE productid = $1", product);
   }
   // Fails every update of `table` whose key column equals `id`, to show what a failed write leaves.
   void fail_updates(const std::string& table, const std::string& key, int64_t id) {
@@ -132,8 +138,8 @@ TEST_F(StockTest, RecordsMovementsStampedNowAndMarksTheirProductsAvailable) {
     EXPECT_EQ(stockdate.substr(0, 10), today) << stockdate;
     EXPECT_EQ(stockdate.back(), 'Z') << stockdate;
     EXPECT_EQ(db().scalar("SELECT productid || '/' || quantity || '/' || stocktype || '/' || status FROM "
-                          "productstocks WHERE productstockid = " +
-                          n(m.at("productstockid").as_int64())),
+                          "productstocks WHERE productstockid = $1",
+                          m.at("productstockid").as_int64()),
               n(m.at("productid").as_int64()) + "/" + n(m.at("quantity").as_int64()) + "/" +
                   std::string(m.at("stocktype").as_string()) + "/" + std::string(m.at("status").as_string()));
   }
@@ -195,22 +201,35 @@ class ProductStocksTest : public ServerTest {
     Seed s{db()};
     s.subcategory(31, "Greens");
     s.subcategory(32, "Fruit");
-    s.product(301, 8, 31, "Spinach", "available", ", productcost, productdesc", ", 12.5, NULL");
-    s.product(302, 8, 31, "Kale", "available", ", approve, productdesc, brandid", ", 1, '', 4");
+    s.rows.product({.productid = 301,
+                    .tenantid = 8,
+                    .subcategoryid = 31,
+                    .productname = "Spinach",
+                    .productdesc = nullptr,
+                    .productcost = 12.5,
+                    .productstatus = "available"});
+    s.rows.product({.productid = 302,
+                    .tenantid = 8,
+                    .subcategoryid = 31,
+                    .productname = "Kale",
+                    .productdesc = "",
+                    .brandid = 4,
+                    .approve = 1,
+                    .productstatus = "available"});
     s.product(303, 8, 99, "Orphan");  // its subcategory does not exist
     s.product(304, 8, 32, "Mango");
     // Store 80: 301 has 10 in and 4 out; its "IN" counts nowhere here but is its latest movement.
-    s.movement(301, 8, 80, "in", 10, "'2024-05-01 09:00'");
-    s.movement(301, 8, 80, "out", 4, "'2024-05-02 09:00'");
-    s.movement(301, 8, 80, "IN", 7, "'2024-05-03 08:30'");
-    s.movement(302, 8, 80, "out", 2, "'2024-05-01 09:00'");
-    s.movement(303, 8, 80, "in", 9, "'2024-05-01 09:00'");
+    s.movement(301, 8, 80, "in", 10, "2024-05-01 09:00");
+    s.movement(301, 8, 80, "out", 4, "2024-05-02 09:00");
+    s.movement(301, 8, 80, "IN", 7, "2024-05-03 08:30");
+    s.movement(302, 8, 80, "out", 2, "2024-05-01 09:00");
+    s.movement(303, 8, 80, "in", 9, "2024-05-01 09:00");
     // Store 81.
-    s.movement(301, 8, 81, "in", 5, "'2024-05-04 11:00'");
-    s.movement(304, 8, 81, "in", 3, "'2024-05-02 11:00'");
-    s.movement(304, 8, 81, "in", 3, "'2024-05-02 11:00'");
+    s.movement(301, 8, 81, "in", 5, "2024-05-04 11:00");
+    s.movement(304, 8, 81, "in", 3, "2024-05-02 11:00");
+    s.movement(304, 8, 81, "in", 3, "2024-05-02 11:00");
     // Another tenant's movement of the same product.
-    s.movement(301, 9, 80, "in", 100, "'2024-05-05 11:00'");
+    s.movement(301, 9, 80, "in", 100, "2024-05-05 11:00");
   }
 };
 
@@ -281,8 +300,14 @@ class StockStatementTest : public ServerTest {
  protected:
   static void SetUpTestSuite() {
     Seed s{db()};
-    s.product(401, 9, 41, "Basmati Rice", "available", ", productcost, productunit, unitvalue",
-              ", 12.5, 'kg', '5'");
+    s.rows.product({.productid = 401,
+                    .tenantid = 9,
+                    .subcategoryid = 41,
+                    .productname = "Basmati Rice",
+                    .unitvalue = "5",
+                    .productunit = "kg",
+                    .productcost = 12.5,
+                    .productstatus = "available"});
     s.product(402, 9, 42, "Toor Dal");
     s.product(403, 9, 41, "Not offered here");
     s.product(404, 9, 41, "No movements");
@@ -290,15 +315,15 @@ class StockStatementTest : public ServerTest {
       s.offer(p, 9, 90);
     }
     s.offer(403, 9, 91);
-    s.movement(401, 9, 90, "out", 2, day(-2));
-    s.movement(401, 9, 90, "in", 10, day(-1, "23:59:59"));
-    s.movement(401, 9, 90, "IN", 5, day(0, "00:00:00"));
-    s.movement(401, 9, 90, "Out", 3, day(0, "18:00"));
-    s.movement(401, 9, 90, "in", 100, day(1, "00:00:00"));  // tomorrow: counts nowhere
-    s.movement(401, 9, 91, "in", 50, day(0));               // another store
-    s.movement(401, 8, 90, "in", 70, day(0));               // another tenant
-    s.movement(402, 9, 90, "In", 4, day(-1));
-    s.movement(403, 9, 91, "in", 9, day(0));
+    s.movement(401, 9, 90, "out", 2, day(db(), -2));
+    s.movement(401, 9, 90, "in", 10, day(db(), -1, "23:59:59"));
+    s.movement(401, 9, 90, "IN", 5, day(db(), 0, "00:00:00"));
+    s.movement(401, 9, 90, "Out", 3, day(db(), 0, "18:00"));
+    s.movement(401, 9, 90, "in", 100, day(db(), 1, "00:00:00"));  // tomorrow: counts nowhere
+    s.movement(401, 9, 91, "in", 50, day(db(), 0));               // another store
+    s.movement(401, 8, 90, "in", 70, day(db(), 0));               // another tenant
+    s.movement(402, 9, 90, "In", 4, day(db(), -1));
+    s.movement(403, 9, 91, "in", 9, day(db(), 0));
     // Store 92 offers twelve products.
     for (int64_t p = 411; p <= 422; ++p) {
       s.product(p, 9, 43, "Bulk " + n(p));
@@ -394,7 +419,7 @@ class StockRequestTest : public ServerTest {
     return r.json();
   }
   std::string request_status(int64_t requestid) {
-    return db().scalar("SELECT status FROM stockrequests WHERE requestid = " + n(requestid));
+    return db().scalar("SELECT status FROM stockrequests WHERE requestid = $1", requestid);
   }
 };
 
@@ -422,8 +447,8 @@ TEST_F(StockRequestTest, CreatesAPendingRequestNamedAfterItsProductAndTenant) {
   EXPECT_EQ(
       db().scalar("SELECT tenantname || '/' || productname || '/' || productimage || '/' || status || '/' "
                   "|| qty || '/' || (now() - created < interval '1 minute') FROM stockrequests "
-                  "WHERE requestid = " +
-                  n(id)),
+                  "WHERE requestid = $1",
+                  id),
       "Fresh Mart/Atta/atta.png/Pending/4/true");
 
   // Names and a status sent with the request are kept; an unknown product leaves them empty.
@@ -456,10 +481,10 @@ TEST_F(StockRequestTest, BadBodiesAnswerInvalidInput) {
 
 TEST_F(StockRequestTest, ListsNewestFirstWithFiltersAndPages) {
   seed.product(601, 12, 0, "New name");
-  int64_t a = seed.request(12, 120, 601, 1, "Pending", "'2024-05-01 10:00+05:30'", "Old name");
-  int64_t b = seed.request(12, 121, 601, 2, "Received", "'2024-05-02 10:00+05:30'");
-  int64_t c = seed.request(12, 120, 404, 3, "Pending", "'2024-05-02 23:00+05:30'", "Gone");
-  int64_t other = seed.request(13, 120, 601, 4, "Pending", "'2024-05-03 10:00+05:30'");
+  int64_t a = seed.request(12, 120, 601, 1, "Pending", "2024-05-01 10:00+05:30", "Old name");
+  int64_t b = seed.request(12, 121, 601, 2, "Received", "2024-05-02 10:00+05:30");
+  int64_t c = seed.request(12, 120, 404, 3, "Pending", "2024-05-02 23:00+05:30", "Gone");
+  int64_t other = seed.request(13, 120, 601, 4, "Pending", "2024-05-03 10:00+05:30");
 
   struct Case {
     std::string query;
@@ -500,10 +525,13 @@ TEST_F(StockRequestTest, ListsNewestFirstWithFiltersAndPages) {
 }
 
 TEST_F(StockRequestTest, WithoutParametersListsTenantZeroFiftyAtATime) {
-  db().exec(
-      "INSERT INTO stockrequests (tenantid, qty, status, created, updated) "
-      "SELECT 0, g, 'Pending', '2024-01-01'::timestamptz + g * interval '1 minute', now() "
-      "FROM generate_series(1, 51) g");
+  // Request g created g minutes after 2024-01-01 00:00.
+  for (int g = 1; g <= 51; ++g) {
+    char created[32];
+    std::snprintf(created, sizeof created, "2024-01-01 00:%02d:00", g);
+    seed.rows.stock_request(
+        {.tenantid = 0, .qty = g, .status = "Pending", .created = created, .updated = "now"});
+  }
   auto rows = server().get(kRequests).json().at("details").as_array();
   ASSERT_EQ(rows.size(), 50u);
   EXPECT_EQ(rows.front().at("qty"), 51);
@@ -522,7 +550,7 @@ TEST_F(StockRequestTest, ReceivingBooksTheQuantityOnce) {
                   "status || '/' || (stockdate IS NOT NULL) FROM productstocks WHERE productid = 701"),
       "15/150/12/in//true");
   EXPECT_EQ(seed.product_status(701), "available");
-  EXPECT_EQ(db().scalar("SELECT updated > created FROM stockrequests WHERE requestid = " + n(id)), "t");
+  EXPECT_EQ(db().scalar("SELECT updated > created FROM stockrequests WHERE requestid = $1", id), "t");
 
   // Again, or after another status, nothing more is booked and nothing is taken back.
   update(id, "Received");

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "integration/concurrently.hpp"
+#include "support/fixtures.hpp"
 #include "support/harness.hpp"
 
 using testing_support::ServerTest;
@@ -58,17 +59,17 @@ bj::object tenant(const std::string& contact, bool store = true) {
 class TenantsTest : public ServerTest {
  protected:
   static void SetUpTestSuite() {
-    db().exec(
-        "INSERT INTO app_location (applocationid, locationname) VALUES (1, 'Central');"
-        "INSERT INTO app_category (categoryid, categoryname) VALUES (2, 'Grocery'), (3, 'Pharmacy');"
-        "INSERT INTO app_subcategory (subcategoryid, categoryid, subcategoryname) VALUES (5, 2, "
-        "'Vegetables');"
-        "INSERT INTO partnerinfo (partnerid, partnername, allocationid) VALUES (3, 'Swift', 7);"
-        "INSERT INTO app_types (apptypeid, mapid, typename) VALUES (7, 70, 'Auto');"
-        // Another merchant's store, which no registration may take over.
-        "INSERT INTO tenants (tenantid, tenantname) VALUES (900, 'Old Merchant');"
-        "INSERT INTO tenantlocations (locationid, tenantid, locationname) VALUES (900, 900, 'Old Store');"
-        "SELECT setval(pg_get_serial_sequence('tenantlocations','locationid'), 1000)");
+    fixtures::Seed seed{db()};
+    seed.area({.applocationid = 1, .locationname = "Central"});
+    seed.category({.categoryid = 2, .categoryname = "Grocery"});
+    seed.category({.categoryid = 3, .categoryname = "Pharmacy"});
+    seed.subcategory({.subcategoryid = 5, .categoryid = 2, .subcategoryname = "Vegetables"});
+    seed.partner({.partnerid = 3, .partnername = "Swift", .allocationid = 7});
+    seed.app_type({.apptypeid = 7, .mapid = 70, .typename_ = "Auto"});
+    // Another merchant's store, which no registration may take over.
+    seed.tenant({.tenantid = 900, .tenantname = "Old Merchant"});
+    seed.store({.locationid = 900, .tenantid = 900, .locationname = "Old Store"});
+    db().exec("SELECT setval(pg_get_serial_sequence('tenantlocations','locationid'), 1000)");
   }
   std::string scalar(const std::string& sql) { return db().scalar(sql); }
   // Everything a registration with `contact` writes, as row counts.
@@ -91,9 +92,12 @@ class TenantsTest : public ServerTest {
 
 TEST_F(TenantsTest, RegistrationWritesEverythingInOneGoAndAnswersTheNewOwner) {
   // An account of another kind already has the number: the answer must still be the new owner.
-  db().exec(
-      "INSERT INTO app_users (firstname, contactno, configid, roleid, password, pin) "
-      "VALUES ('Rider', '9200000001', 6, 0, 'x', 1234)");
+  fixtures::Seed(db()).user({.firstname = "Rider",
+                             .contactno = "9200000001",
+                             .password = "x",
+                             .pin = 1234,
+                             .configid = 6,
+                             .roleid = 0});
   bj::object body = tenant("9200000001");
   body["tenantlocations"].as_object()["locationid"] = 900;  // ignored: a new store is opened
 
@@ -161,11 +165,14 @@ TEST_F(TenantsTest, RegistrationWithoutAStoreLinksLocationZero) {
 }
 
 TEST_F(TenantsTest, RegistrationWithAKnownCustomersNumberUpdatesThatCustomer) {
-  db().exec(
-      "INSERT INTO customers (customerid, firstname, lastname, contactno, email) "
-      "VALUES (5001, 'Old', 'Name', '9200000003', 'old@x.in');"
-      "INSERT INTO customerlocations (customerid, address, doorno, primaryaddress) "
-      "VALUES (5001, 'Home', '1A', 1), (5001, 'Office', '', 0)");
+  fixtures::Seed seed{db()};
+  seed.customer({.customerid = 5001,
+                 .firstname = "Old",
+                 .lastname = "Name",
+                 .contactno = "9200000003",
+                 .email = "old@x.in"});
+  seed.customer_address({.customerid = 5001, .address = "Home", .doorno = "1A", .primaryaddress = 1});
+  seed.customer_address({.customerid = 5001, .address = "Office", .doorno = "", .primaryaddress = 0});
   auto r = server().post(kRegister, text(tenant("9200000003")));
   ASSERT_EQ(r.status, 201) << r.body;
   EXPECT_EQ(scalar("SELECT count(*) FROM customers WHERE contactno = '9200000003'"), "1");
@@ -231,13 +238,17 @@ TEST_F(TenantsTest, ConcurrentRegistrationsWithOneNumberCreateOneTenant) {
 }
 
 TEST_F(TenantsTest, TenantInformationFindsTheTenantByParameterOrHeaderAndTracesTheRequest) {
-  db().exec(
-      "INSERT INTO tenants (tenantid, tenantname, categoryid, applocationid, partnerid, status, "
-      "allocationid) "
-      "VALUES (5, 'Five', 2, 1, 3, 'Active', 1);"
-      "INSERT INTO tenantlocations (locationid, tenantid, locationname, contactno) "
-      "VALUES (12, 5, 'Second', '080-12'), (11, 5, 'First', '080-11');"
-      "INSERT INTO app_users (userid, firstname, locationid) VALUES (7001, 'Staff', 12)");
+  fixtures::Seed seed{db()};
+  seed.tenant({.tenantid = 5,
+               .tenantname = "Five",
+               .categoryid = 2,
+               .applocationid = 1,
+               .allocationid = 1,
+               .partnerid = 3,
+               .status = "Active"});
+  seed.store({.locationid = 12, .tenantid = 5, .locationname = "Second", .contactno = "080-12"});
+  seed.store({.locationid = 11, .tenantid = 5, .locationname = "First", .contactno = "080-11"});
+  seed.user({.userid = 7001, .firstname = "Staff", .locationid = 12});
   using Headers = std::vector<std::pair<std::string, std::string>>;
   struct Case {
     std::string query;
@@ -298,19 +309,38 @@ TEST_F(TenantsTest, TenantInformationFindsTheTenantByParameterOrHeaderAndTracesT
 }
 
 TEST_F(TenantsTest, ConsoleListSearchAndKeywordSearch) {
-  db().exec(
-      "INSERT INTO app_users (userid, firstname, lastname) VALUES (8001, 'Partner', 'Person');"
-      "INSERT INTO tenants (tenantid, tenantname, primarycontact, approved, status, applocationid, "
-      "tenanttype, "
-      "subcategoryid, partneruserid, firstname) VALUES "
-      "(701, 'Alpha Foods', '7000000001', 1, 'Active', 8, 'shop', 5, 8001, 'Own'),"
-      "(702, 'alpine Bakery', '7000000002', 0, 'Active', 8, 'kitchen', 5, 0, 'Own'),"
-      "(703, 'Beta Mart', '7000000003', 1, 'InActive', 8, 'shop', 5, 0, 'Own'),"
-      "(704, 'Gamma', '7000000004', 1, 'Active', 9, 'shop', 6, 0, 'Own');"
-      "INSERT INTO productsubcategories (subcatid, categoryid, subcatname) VALUES (51, 2, 'Leafy Greens'), "
-      "(52, 3, 'Tablets');"
-      "INSERT INTO products (productid, tenantid, productname, subcategoryid) VALUES "
-      "(8101, 701, 'Spinach', 51), (8102, 701, 'Aspirin', 52), (8103, 703, 'Kale', 51)");
+  fixtures::Seed seed{db()};
+  seed.user({.userid = 8001, .firstname = "Partner", .lastname = "Person"});
+  struct Row {
+    int64_t id;
+    const char* name;
+    const char* contact;
+    int approved;
+    const char* status;
+    int64_t area;
+    const char* type;
+    int64_t subcategory, partneruser;
+  };
+  for (const Row& t : {Row{701, "Alpha Foods", "7000000001", 1, "Active", 8, "shop", 5, 8001},
+                       Row{702, "alpine Bakery", "7000000002", 0, "Active", 8, "kitchen", 5, 0},
+                       Row{703, "Beta Mart", "7000000003", 1, "InActive", 8, "shop", 5, 0},
+                       Row{704, "Gamma", "7000000004", 1, "Active", 9, "shop", 6, 0}}) {
+    seed.tenant({.tenantid = t.id,
+                 .tenantname = t.name,
+                 .firstname = "Own",
+                 .tenanttype = t.type,
+                 .primarycontact = t.contact,
+                 .subcategoryid = t.subcategory,
+                 .applocationid = t.area,
+                 .partneruserid = t.partneruser,
+                 .approved = t.approved,
+                 .status = t.status});
+  }
+  seed.product_subcategory({.subcatid = 51, .categoryid = 2, .subcatname = "Leafy Greens"});
+  seed.product_subcategory({.subcatid = 52, .categoryid = 3, .subcatname = "Tablets"});
+  seed.product({.productid = 8101, .tenantid = 701, .subcategoryid = 51, .productname = "Spinach"});
+  seed.product({.productid = 8102, .tenantid = 701, .subcategoryid = 52, .productname = "Aspirin"});
+  seed.product({.productid = 8103, .tenantid = 703, .subcategoryid = 51, .productname = "Kale"});
   auto ids = [](const bj::value& details) {
     std::vector<int64_t> out;
     if (details.is_array()) {

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/fixtures.hpp"
 #include "support/harness.hpp"
 
 using testing_support::HttpResponse;
@@ -30,32 +31,45 @@ std::string num(int64_t v) {
 // Rows straight into the tables, with only the columns the tests look at.
 struct Seed {
   TestDatabase& db;
+  fixtures::Seed rows{db};
 
   void area(int64_t id) {
-    db.exec("INSERT INTO app_location (applocationid, locationname) VALUES (" + num(id) +
-            ", 'Central') ON CONFLICT DO NOTHING");
+    if (db.scalar("SELECT 1 FROM app_location WHERE applocationid = $1", id).empty()) {
+      rows.area({.applocationid = id, .locationname = "Central"});
+    }
   }
   int64_t tenant(const std::string& name, int64_t categoryid = 2, int64_t applocationid = 1) {
-    return std::stoll(db.scalar(
-        "INSERT INTO tenants (tenantname, categoryid, subcategoryid, applocationid, address, licenseno, "
-        "registrationno) VALUES ('" +
-        name + "', " + num(categoryid) + ", 9, " + num(applocationid) +
-        ", '1 Main St', 'LIC-1', 'REG-1') RETURNING tenantid"));
+    return rows.tenant({.tenantname = name,
+                        .address = "1 Main St",
+                        .licenseno = "LIC-1",
+                        .registrationno = "REG-1",
+                        .categoryid = categoryid,
+                        .subcategoryid = 9,
+                        .applocationid = applocationid});
   }
   int64_t store(int64_t tenantid, const std::string& name, const std::string& status = "Active") {
-    return std::stoll(db.scalar(
-        "INSERT INTO tenantlocations (tenantid, locationname, city, opentime, deliveryradius, "
-        "status) VALUES (" +
-        num(tenantid) + ", '" + name + "', 'Bengaluru', '09:00', 5, '" + status + "') RETURNING locationid"));
+    return rows.store({.tenantid = tenantid,
+                       .locationname = name,
+                       .city = "Bengaluru",
+                       .opentime = "09:00",
+                       .deliveryradius = 5,
+                       .status = status});
   }
   // A user of a store (locationid 0 for none); password "Secret1" and PIN 4321 in clear.
   int64_t user(int64_t tenantid, int64_t locationid, const std::string& firstname,
                const std::string& token = "") {
-    return std::stoll(db.scalar(
-        "INSERT INTO app_users (authname, firstname, lastname, password, pin, tenantid, locationid, "
-        "userfcmtoken, city, status, roleid, configid) VALUES ('" +
-        firstname + "@x', '" + firstname + "', 'K', 'Secret1', 4321, " + num(tenantid) + ", " +
-        num(locationid) + ", '" + token + "', 'Mysuru', 'Active', 2, 1) RETURNING userid"));
+    return rows.user({.authname = firstname + "@x",
+                      .firstname = firstname,
+                      .lastname = "K",
+                      .password = "Secret1",
+                      .pin = 4321,
+                      .configid = 1,
+                      .roleid = 2,
+                      .tenantid = tenantid,
+                      .locationid = locationid,
+                      .status = "Active",
+                      .userfcmtoken = token,
+                      .city = "Mysuru"});
   }
   std::string column(const std::string& table, const std::string& col, const std::string& where) {
     return db.scalar("SELECT " + col + " FROM " + table + " WHERE " + where);
@@ -436,14 +450,28 @@ TEST_F(TenantStoresTest, StaffCreationHashesThePasswordAndNeverShowsIt) {
 // ---- pricing and slots ----
 
 TEST_F(TenantStoresTest, PricingIsTheNewestRowOfTheLatestDate) {
-  db().exec(
-      "INSERT INTO tenantpricing (tenantpricingid, tenantid, pricingdate, baseprice, priceperkm, "
-      "othercharges, "
-      "slab, minkm, maxkm) VALUES "
-      "(501, 77, '2024-05-01', 9, 9, 9, 'old', 0, 0),"
-      "(502, 77, '2024-06-01', 20, 1.5, 0.1, 'first', 1, 5),"
-      "(503, 77, '2024-06-01', 25, 2.5, 0.1, 'second', 2, 8),"
-      "(499, 77, '2024-05-15', 1, 1, 1, 'older', 0, 0)");
+  fixtures::Seed seed{db()};
+  struct Price {
+    int64_t id;
+    const char* date;
+    double base, perkm, other;
+    const char* slab;
+    int minkm, maxkm;
+  };
+  for (const Price& p :
+       {Price{501, "2024-05-01", 9, 9, 9, "old", 0, 0}, Price{502, "2024-06-01", 20, 1.5, 0.1, "first", 1, 5},
+        Price{503, "2024-06-01", 25, 2.5, 0.1, "second", 2, 8},
+        Price{499, "2024-05-15", 1, 1, 1, "older", 0, 0}}) {
+    seed.pricing({.tenantpricingid = p.id,
+                  .tenantid = 77,
+                  .pricingdate = p.date,
+                  .baseprice = p.base,
+                  .priceperkm = p.perkm,
+                  .othercharges = p.other,
+                  .slab = p.slab,
+                  .minkm = p.minkm,
+                  .maxkm = p.maxkm});
+  }
   auto r = server().get(mob("gettenantpricing?tenantid=77&applocationid=3"));
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(r.body,
@@ -577,17 +605,21 @@ class ShopListTest : public TenantStoresTest {
     seed.user(s.grocer, s.grocer_store, "B", "tok-z");
     for (auto [tenant, store] : {std::pair{s.grocer, s.grocer_store}, std::pair{s.pharmacy, s.pharmacy_store},
                                  std::pair{int64_t{999}, lost}}) {
-      db().exec("INSERT INTO tenantcustomers (tenantid, locationid, customerid) VALUES (" + num(tenant) +
-                ", " + num(store) + ", " + num(kCustomer) + ")");
+      seed.rows.tenant_customer({.tenantid = tenant, .locationid = store, .customerid = kCustomer});
     }
     // Two orders with the grocer (from any store, in any status); one of another customer.
-    db().exec("INSERT INTO orders (tenantid, locationid, customerid, orderstatus) VALUES (" + num(s.grocer) +
-              ", " + num(s.grocer_store) + ", 700, 'delivered'), (" + num(s.grocer) +
-              ", 0, 700, 'cancelled'), (" + num(s.pharmacy) + ", " + num(s.pharmacy_store) +
-              ", 701, 'pending')");
+    seed.rows.order(
+        {.tenantid = s.grocer, .locationid = s.grocer_store, .customerid = 700, .orderstatus = "delivered"});
+    seed.rows.order({.tenantid = s.grocer, .locationid = 0, .customerid = 700, .orderstatus = "cancelled"});
+    seed.rows.order({.tenantid = s.pharmacy,
+                     .locationid = s.pharmacy_store,
+                     .customerid = 701,
+                     .orderstatus = "pending"});
     for (int id : {40, 10, 30, 60, 20, 50}) {
-      db().exec("INSERT INTO productsubcategories (subcatid, categoryid, subcatname, created) VALUES (" +
-                num(id) + ", 1, 'Sub " + num(id) + "', '2024-05-01 10:15:00')");
+      seed.rows.product_subcategory({.subcatid = id,
+                                     .categoryid = 1,
+                                     .subcatname = "Sub " + num(id),
+                                     .created = "2024-05-01 10:15:00"});
     }
   }
   static std::vector<int64_t> tenants_of(const boost::json::value& details) {

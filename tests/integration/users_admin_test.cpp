@@ -14,7 +14,7 @@ constexpr const char* kList = "/live/api/v1/web/users/getallusers";
 
 struct Seed : users_fixture::common_seed {
   void shift(int64_t id, const std::string& from, const std::string& to) {
-    db.insert("ridershifts", {{"shiftid", id}, {"starttime", from}, {"endtime", to}});
+    rows.shift({.shiftid = id, .starttime = from, .endtime = to});
   }
   struct Account {
     std::string firstname = "Asha";
@@ -27,22 +27,20 @@ struct Seed : users_fixture::common_seed {
     std::string status = "Active";
   };
   int64_t user(const Account& a) {
-    return db.insert("app_users",
-                     {{"authname", a.firstname + "@x"},
-                      {"firstname", a.firstname},
-                      {"lastname", "Annan"},
-                      {"contactno", a.contactno},
-                      {"suburb", a.suburb},
-                      {"roleid", a.roleid},
-                      {"tenantid", a.tenantid},
-                      {"applocationid", a.applocationid},
-                      {"shiftid", a.shiftid},
-                      {"status", a.status},
-                      {"password", "Secret1"},
-                      {"pin", 4321},
-                      {"locationid", 5},
-                      {"configid", 1}},
-                     "userid");
+    return rows.user({.authname = a.firstname + "@x",
+                      .firstname = a.firstname,
+                      .lastname = "Annan",
+                      .contactno = a.contactno,
+                      .password = "Secret1",
+                      .pin = 4321,
+                      .configid = 1,
+                      .roleid = a.roleid,
+                      .tenantid = a.tenantid,
+                      .locationid = 5,
+                      .applocationid = a.applocationid,
+                      .status = a.status,
+                      .suburb = a.suburb,
+                      .shiftid = a.shiftid});
   }
 };
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "support/fixtures.hpp"
 #include "support/harness.hpp"
 
 namespace users_fixture {
@@ -10,12 +11,11 @@ namespace users_fixture {
 struct common_seed {
   testing_support::TestDatabase& db;
 
+  fixtures::Seed rows{db};
+
   void area(int64_t id, const std::string& name) {
-    db.insert("app_location", {{"applocationid", id},
-                               {"locationname", name},
-                               {"latitude", "12.97"},
-                               {"longitude", "77.59"},
-                               {"radius", 15}});
+    rows.area(
+        {.applocationid = id, .locationname = name, .latitude = "12.97", .longitude = "77.59", .radius = 15});
   }
   // `col` is an SQL expression over the user's row.
   std::string column(int64_t userid, const std::string& col) {

@@ -18,24 +18,21 @@ constexpr const char* kWeb = "/live/api/v1/web/users/tenant/weblogin";
 // Seeds accounts the way other systems leave them: straight into the tables.
 struct Seed : users_fixture::common_seed {
   int64_t tenant(const std::string& name, int64_t area) {
-    return db.insert("tenants",
-                     {{"tenantname", name},
-                      {"applocationid", area},
-                      {"partnerid", 7},
-                      {"moduleid", 3},
-                      {"categoryid", 31},
-                      {"subcategoryid", 41},
-                      {"address", "1 Main St"},
-                      {"city", "Bengaluru"},
-                      {"postcode", "560001"},
-                      {"state", "KA"},
-                      {"latitude", "12.9"},
-                      {"longitude", "77.6"}},
-                     "tenantid");
+    return rows.tenant({.tenantname = name,
+                        .address = "1 Main St",
+                        .city = "Bengaluru",
+                        .state = "KA",
+                        .postcode = "560001",
+                        .latitude = "12.9",
+                        .longitude = "77.6",
+                        .moduleid = 3,
+                        .categoryid = 31,
+                        .subcategoryid = 41,
+                        .applocationid = area,
+                        .partnerid = 7});
   }
   int64_t store(int64_t tenantid, const std::string& name, const std::string& status) {
-    return db.insert("tenantlocations", {{"tenantid", tenantid}, {"locationname", name}, {"status", status}},
-                     "locationid");
+    return rows.store({.tenantid = tenantid, .locationname = name, .status = status});
   }
 
   struct Account {
@@ -50,21 +47,20 @@ struct Seed : users_fixture::common_seed {
     int64_t configid = 1;
   };
   int64_t user(const Account& a) {
-    return db.insert("app_users",
-                     {{"authname", a.authname},
-                      {"contactno", a.contactno},
-                      {"password", a.password},
-                      {"status", a.status},
-                      {"roleid", a.roleid},
-                      {"tenantid", a.tenantid},
-                      {"locationid", a.locationid},
-                      {"applocationid", a.applocationid},
-                      {"configid", a.configid},
-                      {"firstname", "Asha"},
-                      {"lastname", "Rao"},
-                      {"pin", 4321},
-                      {"userfcmtoken", "old-token"}},
-                     "userid");
+    // An absent password or status is stored as NULL.
+    return rows.user({.authname = a.authname,
+                      .firstname = "Asha",
+                      .lastname = "Rao",
+                      .contactno = a.contactno,
+                      .password = testing_support::sql_value(a.password),
+                      .pin = 4321,
+                      .configid = a.configid,
+                      .roleid = a.roleid,
+                      .tenantid = a.tenantid,
+                      .locationid = a.locationid,
+                      .applocationid = a.applocationid,
+                      .status = testing_support::sql_value(a.status),
+                      .userfcmtoken = "old-token"});
   }
 };
 

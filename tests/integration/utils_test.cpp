@@ -2,8 +2,10 @@
 // their notified administrators, the app configuration and the app categories.
 #include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "support/fixtures.hpp"
 #include "support/harness.hpp"
 
 using testing_support::ServerTest;
@@ -14,33 +16,95 @@ namespace {
 constexpr const char* kWeb = "/live/api/v1/web/utils/";
 constexpr const char* kMob = "/live/api/v1/mob/utils/";
 
-const char* kSeed = R"sql(
-INSERT INTO app_types (apptypeid, mapid, typename, tag, status) VALUES
-  (1, 2, 'Grocery', 'store', 'Active'), (2, 3, 'Food', 'store', 'InActive'), (3, 0, 'Plain', '', 'Active'),
-  (4, 5, 'Quoted', 'it''s', 'Active');
-INSERT INTO app_category (categoryid, categoryname, categorytype, sortorder, imageurl, iconurl, profileurl,
-  crossaxis, mainaxis, status, created, updated) VALUES
-  (1, 'Veg', 1, 2, 'v.png', 'v.ico', 'v.html', 2, 3, 'Active', '2024-05-01 10:15:00', NULL),
-  (2, 'Meat', 1, 1, '', '', '', 0, 0, 'Active', NULL, NULL),
-  (3, 'Old', 1, 0, '', '', '', 0, 0, 'InActive', NULL, NULL);
-INSERT INTO app_subcategory (subcategoryid, categoryid, subcategoryname, status) VALUES
-  (10, 1, 'Leafy', 'Active'), (11, 2, 'Chicken', 'Active');
-INSERT INTO app_module (categoryid, moduleid) VALUES (1, 100), (1, 101), (2, 100);
-INSERT INTO app_location (applocationid, locationname, image, city, state, postcode, latitude, longitude,
-  opentime, closetime, radius, status) VALUES
-  (1, 'Central', 'c.png', 'Bengaluru', 'KA', '560001', '12.97', '77.59', '06:00', '23:00', 15, 'Active'),
-  (2, 'North', '', '', '', '', '', '', '', '', 0, 'Active'),
-  (3, 'Closed', '', '', '', '', '', '', '', '', 0, 'InActive');
-INSERT INTO app_users (userid, firstname, userfcmtoken, configid) VALUES
-  (50, 'Admin', 'tok<50>', 1), (51, 'Quiet', 'tok51', 1), (52, 'Second', 'tok52', 1);
-INSERT INTO app_locationconfig (applocationid, userid, notify, status) VALUES
-  (1, 50, 'true', 'Active'), (1, 51, 'false', 'Active'), (1, 52, 'true', 'InActive'), (2, 51, 'false', 'Active');
-INSERT INTO smsproviders (providerid, providerapi, providerkey) VALUES (1, 'https://sms.example/api', 'sms-secret');
-INSERT INTO app_config (configid, appname, paymentdevkey, paymentlivekey, fcmkey, googleapikey,
-  applocationradius, smsproviderid) VALUES
-  (2, 'Beta', 'pay-dev', 'pay-live', 'fcm-server-key', 'maps-key', 12, 1),
-  (1, 'Alpha', 'a-dev', 'a-live', 'a-fcm', 'a-maps', 5, 9);
-)sql";
+void seed_reference_data(testing_support::TestDatabase& db) {
+  fixtures::Seed seed{db};
+  seed.app_type({.apptypeid = 1, .mapid = 2, .typename_ = "Grocery", .tag = "store", .status = "Active"});
+  seed.app_type({.apptypeid = 2, .mapid = 3, .typename_ = "Food", .tag = "store", .status = "InActive"});
+  seed.app_type({.apptypeid = 3, .mapid = 0, .typename_ = "Plain", .tag = "", .status = "Active"});
+  seed.app_type({.apptypeid = 4, .mapid = 5, .typename_ = "Quoted", .tag = "it's", .status = "Active"});
+  seed.category({.categoryid = 1,
+                 .categoryname = "Veg",
+                 .categorytype = 1,
+                 .sortorder = 2,
+                 .imageurl = "v.png",
+                 .iconurl = "v.ico",
+                 .profileurl = "v.html",
+                 .crossaxis = 2,
+                 .mainaxis = 3,
+                 .status = "Active",
+                 .created = "2024-05-01 10:15:00",
+                 .updated = nullptr});
+  for (auto [id, name, sortorder, status] :
+       {std::tuple{2, "Meat", 1, "Active"}, std::tuple{3, "Old", 0, "InActive"}}) {
+    seed.category({.categoryid = id,
+                   .categoryname = name,
+                   .categorytype = 1,
+                   .sortorder = sortorder,
+                   .imageurl = "",
+                   .iconurl = "",
+                   .profileurl = "",
+                   .crossaxis = 0,
+                   .mainaxis = 0,
+                   .status = status,
+                   .created = nullptr,
+                   .updated = nullptr});
+  }
+  seed.subcategory({.subcategoryid = 10, .categoryid = 1, .subcategoryname = "Leafy", .status = "Active"});
+  seed.subcategory({.subcategoryid = 11, .categoryid = 2, .subcategoryname = "Chicken", .status = "Active"});
+  seed.module({.categoryid = 1, .moduleid = 100});
+  seed.module({.categoryid = 1, .moduleid = 101});
+  seed.module({.categoryid = 2, .moduleid = 100});
+  seed.area({.applocationid = 1,
+             .locationname = "Central",
+             .image = "c.png",
+             .city = "Bengaluru",
+             .state = "KA",
+             .postcode = "560001",
+             .latitude = "12.97",
+             .longitude = "77.59",
+             .opentime = "06:00",
+             .closetime = "23:00",
+             .radius = 15,
+             .status = "Active"});
+  for (auto [id, name, status] : {std::tuple{2, "North", "Active"}, std::tuple{3, "Closed", "InActive"}}) {
+    seed.area({.applocationid = id,
+               .locationname = name,
+               .image = "",
+               .city = "",
+               .state = "",
+               .postcode = "",
+               .latitude = "",
+               .longitude = "",
+               .opentime = "",
+               .closetime = "",
+               .radius = 0,
+               .status = status});
+  }
+  seed.user({.userid = 50, .firstname = "Admin", .configid = 1, .userfcmtoken = "tok<50>"});
+  seed.user({.userid = 51, .firstname = "Quiet", .configid = 1, .userfcmtoken = "tok51"});
+  seed.user({.userid = 52, .firstname = "Second", .configid = 1, .userfcmtoken = "tok52"});
+  seed.area_user({.applocationid = 1, .userid = 50, .notify = "true", .status = "Active"});
+  seed.area_user({.applocationid = 1, .userid = 51, .notify = "false", .status = "Active"});
+  seed.area_user({.applocationid = 1, .userid = 52, .notify = "true", .status = "InActive"});
+  seed.area_user({.applocationid = 2, .userid = 51, .notify = "false", .status = "Active"});
+  seed.sms_provider({.providerid = 1, .providerapi = "https://sms.example/api", .providerkey = "sms-secret"});
+  seed.app_config({.configid = 2,
+                   .appname = "Beta",
+                   .paymentdevkey = "pay-dev",
+                   .paymentlivekey = "pay-live",
+                   .fcmkey = "fcm-server-key",
+                   .googleapikey = "maps-key",
+                   .applocationradius = 12,
+                   .smsproviderid = 1});
+  seed.app_config({.configid = 1,
+                   .appname = "Alpha",
+                   .paymentdevkey = "a-dev",
+                   .paymentlivekey = "a-live",
+                   .fcmkey = "a-fcm",
+                   .googleapikey = "a-maps",
+                   .applocationradius = 5,
+                   .smsproviderid = 9});
+}
 
 std::vector<int64_t> ids(const boost::json::value& list, const char* key) {
   std::vector<int64_t> out;
@@ -55,7 +119,7 @@ std::vector<int64_t> ids(const boost::json::value& list, const char* key) {
 
 class UtilsTest : public ServerTest {
  protected:
-  static void SetUpTestSuite() { db().exec(kSeed); }
+  static void SetUpTestSuite() { seed_reference_data(db()); }
   static boost::json::value details(const std::string& target, const char* message) {
     auto r = server().get(target);
     EXPECT_EQ(r.status, 200) << target << ": " << r.body;

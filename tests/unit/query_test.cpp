@@ -174,8 +174,8 @@ TEST(Query, PagesTakeTheirDefaultsAsNamedOptions) {
   // Saturated inputs must not be undefined behaviour: the product wraps.
   auto huge = platform::http::page(with_query("pageno=99999999999999999999&pagesize=99999999999999999999"),
                                    {.size = 10});
-  EXPECT_EQ(huge.offset(),
-            static_cast<int64_t>(static_cast<uint64_t>(INT64_MAX) * (static_cast<uint64_t>(INT64_MAX) - 1)));
+  // (2^63 - 1) * (2^63 - 2) wraps modulo 2^64 to 2^63 + 2, which reads back as INT64_MIN + 2.
+  EXPECT_EQ(huge.offset(), -9223372036854775806);
 }
 
 TEST(Query, BodiesAreJsonOnlyWithAJsonContentType) {

@@ -112,6 +112,7 @@ TEST_F(RouterTest, UnmatchedPathsAnswerCannotMethodPathWithCors) {
   EXPECT_EQ(header(r, "Vary"), "Origin");
 
   Response m = send("GET", "/live/api/v1/web/orders/createorder");
+  EXPECT_EQ(m.status, 405u);
   EXPECT_EQ(m.body, "Method Not Allowed");
   EXPECT_EQ(header(m, "Access-Control-Allow-Origin"), "*");
 }
@@ -133,7 +134,12 @@ TEST_F(RouterTest, PreflightAnswers204OnEveryPath) {
     EXPECT_EQ(r.status, 204u) << path;
     EXPECT_EQ(r.body, "");
     EXPECT_EQ(header(r, "Vary"), "Origin, Access-Control-Request-Method, Access-Control-Request-Headers");
+    EXPECT_EQ(header(r, "Access-Control-Allow-Origin"), "*");
     EXPECT_EQ(header(r, "Access-Control-Allow-Methods"), "GET,POST,HEAD,PUT,DELETE,PATCH,OPTIONS");
+    EXPECT_EQ(header(r, "Access-Control-Allow-Headers"),
+              "Origin,Content-Type,Accept,Content-Length,Accept-Language,Accept-Encoding,Connection,"
+              "Access-Control-Allow-Origin");
+    EXPECT_EQ(header(r, "Access-Control-Allow-Credentials"), "true");
     EXPECT_EQ(header(r, "Access-Control-Max-Age"), "");
   }
 }
