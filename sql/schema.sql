@@ -62,8 +62,9 @@ CREATE TABLE IF NOT EXISTS app_users (
     shiftid       bigint
 );
 
--- Merchants. The tenant reads select every column: a deployed table's further
--- columns (a last name, a payment type) are reported when present.
+-- Merchants. The tenant reads select every column: further columns of a
+-- deployed table are reported when present; this one has paymenttype and
+-- lastname, which the service never writes.
 CREATE TABLE IF NOT EXISTS tenants (
     tenantid       bigserial PRIMARY KEY,
     tenantname     text,
@@ -77,6 +78,7 @@ CREATE TABLE IF NOT EXISTS tenants (
     devicetype     text,
     deviceid       text,
     firstname      text,
+    lastname       text,
     primaryemail   text,
     primarycontact text,
     categoryid     bigint,
@@ -91,6 +93,7 @@ CREATE TABLE IF NOT EXISTS tenants (
     tenantimage    text,
     tenantinfo     text,
     licenseno      text,
+    paymenttype    bigint,
     paymode1       bigint,
     paymode2       bigint,
     promotion      bigint,
@@ -432,7 +435,8 @@ CREATE TABLE IF NOT EXISTS orders (
 );
 
 -- Order items. The order history reads them with a.*: an orderamount or
--- totaltaxamount column of a deployed table is reported when present.
+-- totaltaxamount column of a deployed table is reported when present; this
+-- one has both, nullable and never written by the service.
 CREATE TABLE IF NOT EXISTS orderdetails (
     orderdetailid           bigserial PRIMARY KEY,
     orderheaderid           bigint,
@@ -463,7 +467,9 @@ CREATE TABLE IF NOT EXISTS orderdetails (
     taxamount               double precision,
     productsumprice         double precision,
     itemstatus              text,
-    delivered               text
+    delivered               text,
+    orderamount             double precision,
+    totaltaxamount          double precision
 );
 
 -- ---------------------------------------------------------------------------
