@@ -1,10 +1,11 @@
-// The bounds on connections: the cap on open connections, and the back-off of the accept loop
-// when the process is out of file descriptors.
+// The bounds on connections: the cap on open connections, and the cap the descriptor limit sets
+// so that the database connections always find a descriptor.
 #include <sys/resource.h>
 
 #include <unistd.h>
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -75,38 +76,72 @@ TEST_F(CoreLimitsTest, ConnectionsBeyondTheCapAreClosedWhileTheOthersAreServed) 
   EXPECT_EQ(status, 200);
 }
 
-TEST_F(CoreLimitsTest, OutOfDescriptorsTheServerWaitsInsteadOfSpinningAndServesOnceSomeClose) {
-  // The server inherits a low descriptor limit from this process at fork.
+TEST_F(CoreLimitsTest, UnderALowDescriptorLimitAcceptedConnectionsAreServedAndTheRestClosedAtOnce) {
+  // The server inherits a low descriptor limit from this process at fork. Eight workers, none of
+  // which has opened its database connection yet when the clients crowd in.
   rlimit saved{};
   ::getrlimit(RLIMIT_NOFILE, &saved);
   rlimit low = saved;
-  low.rlim_cur = 64;
+  low.rlim_cur = 256;
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
-  auto s =
-      std::make_unique<TestServer>(db().name(), std::map<std::string, std::string>{{"DB_POOL_SIZE", "1"}});
+  auto s = std::make_unique<TestServer>(
+      db().name(), std::map<std::string, std::string>{{"DB_POOL_SIZE", "8"}, {"HTTP_HEADER_TIMEOUT", "60"}});
   ::setrlimit(RLIMIT_NOFILE, &saved);
   ASSERT_TRUE(s->running());
 
-  // A kept-alive connection; the one worker opens its database session now, while it can.
-  raw_socket kept(s->port());
-  kept.send_raw(get_request(kRoute));
-  auto expected = kept.read_response();
+  auto kept = open_many(s->port(), 8);
+  kept[0]->send_raw(get_request(kRoute));
+  auto expected = kept[0]->read_response();
   ASSERT_EQ(expected.first, 200);
 
-  auto held = open_many(s->port(), 100);  // more than the server can take
+  auto held = open_many(s->port(), 400);  // more than the limit leaves room for
   std::this_thread::sleep_for(milliseconds(500));
   double before = cpu_seconds(s->pid());
   std::this_thread::sleep_for(milliseconds(2000));
   double spent = cpu_seconds(s->pid()) - before;
   EXPECT_LT(spent, 0.3) << "CPU seconds over two seconds at the descriptor limit";
 
-  kept.send_raw(get_request(kRoute));
-  EXPECT_EQ(kept.read_response(), expected);
+  // Every connection the server kept gets its answer, all at once, so that every worker opens
+  // its database connection now; those beyond the cap were closed at once.
+  std::vector<raw_socket*> open;
+  size_t closed = 0;
+  for (auto& c : held) {
+    if (c->closed_within(milliseconds(0))) {
+      ++closed;
+    } else {
+      open.push_back(c.get());
+    }
+  }
+  for (auto& c : kept) {
+    open.push_back(c.get());
+  }
+  for (raw_socket* c : open) {
+    c->send_raw(get_request(kRoute));
+  }
+  size_t served = 0;
+  for (raw_socket* c : open) {
+    auto res = c->read_response();
+    EXPECT_EQ(res, expected);
+    served += res == expected ? 1 : 0;
+  }
+  EXPECT_GE(closed, 400u + 8u - 256u) << "connections beyond the limit must be closed";
+  EXPECT_GE(served, 100u) << "the limit leaves room for most of its descriptors";
+  EXPECT_NE(s->stdout_text().find("Client connections: at most " + std::to_string(served) +
+                                  " (descriptor limit 256, "),
+            std::string::npos)
+      << s->stdout_text();
+  EXPECT_EQ(s->stdout_text().find("Too many open files"), std::string::npos) << s->stdout_text();
 
-  raw_socket waiting(s->port());  // left in the listen queue for now
-  waiting.send_raw(get_request(kRoute));
-  held.erase(held.begin(), held.begin() + 70);
-  EXPECT_EQ(waiting.read_response(), expected);
+  // Once some go, a new one is served (their sessions end a moment after the clients close).
+  held.clear();
+  int status = 0;
+  for (int i = 0; i < 20 && status == 0; ++i) {
+    std::this_thread::sleep_for(milliseconds(50));
+    raw_socket next(s->port());
+    next.send_raw(get_request(kRoute));
+    status = next.read_response().first;
+  }
+  EXPECT_EQ(status, 200);
 }
 
 }  // namespace
