@@ -51,11 +51,21 @@ TEST_F(CoreLimitsTest, ConnectionsBeyondTheCapAreClosedWhileTheOthersAreServed) 
   auto expected = s.get(kRoute);
   ASSERT_EQ(expected.status, 200);
 
-  auto held = open_many(s.port(), 4);
-  for (auto& c : held) {
-    c->send_raw(get_request(kRoute));
-    ASSERT_EQ(c->read_response().first, 200);
+  // A connection counts from its accept until its session has closed it, a moment after the
+  // client closed (the request above, the harness's start-up check): until then a fourth one
+  // may still be over the cap.
+  std::vector<std::unique_ptr<raw_socket>> held;
+  bool all_served = false;
+  for (int i = 0; i < 40 && !all_served; ++i) {
+    std::this_thread::sleep_for(milliseconds(50));
+    held = open_many(s.port(), 4);
+    all_served = true;
+    for (auto& c : held) {
+      c->send_raw(get_request(kRoute));
+      all_served = c->read_response() == std::make_pair(200, expected.body) && all_served;
+    }
   }
+  ASSERT_TRUE(all_served);
   raw_socket extra(s.port());
   ASSERT_TRUE(extra.connected());  // the kernel accepts; the server closes at once
   EXPECT_TRUE(extra.closed_by_peer());
@@ -126,10 +136,15 @@ TEST_F(CoreLimitsTest, UnderALowDescriptorLimitAcceptedConnectionsAreServedAndTh
   }
   EXPECT_GE(closed, 400u + 8u - 256u) << "connections beyond the limit must be closed";
   EXPECT_GE(served, 100u) << "the limit leaves room for most of its descriptors";
-  EXPECT_NE(s->stdout_text().find("Client connections: at most " + std::to_string(served) +
-                                  " (descriptor limit 256, "),
-            std::string::npos)
-      << s->stdout_text();
+  // The cap is printed at start-up; the connections served are those it admitted (one of them
+  // may have gone to the harness's start-up check, whose session ends a moment after it).
+  std::string out = s->stdout_text();
+  auto line = out.find("Client connections: at most ");
+  ASSERT_NE(line, std::string::npos) << out;
+  size_t cap = std::stoul(out.substr(line + 28));
+  EXPECT_NE(out.find(" (descriptor limit 256, ", line), std::string::npos) << out;
+  EXPECT_LE(served, cap);
+  EXPECT_GE(served + 1, cap);
   EXPECT_EQ(s->stdout_text().find("Too many open files"), std::string::npos) << s->stdout_text();
 
   // Once some go, a new one is served (their sessions end a moment after the clients close).
