@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "models/stock_request.hpp"
@@ -88,8 +89,22 @@ int main() {
   limits.header_timeout = seconds_setting("HTTP_HEADER_TIMEOUT", 10);
   limits.body_timeout = seconds_setting("HTTP_BODY_TIMEOUT", 30);
   limits.idle_timeout = seconds_setting("HTTP_IDLE_TIMEOUT", 60);
-  limits.max_connections = static_cast<size_t>(platform::config::env_int("HTTP_MAX_CONNECTIONS", 10000));
   limits.worker_wait = seconds_setting("WORKER_WAIT_TIMEOUT", 30);
+  // Every database connection a worker may open, reconnects included, has its descriptor kept
+  // aside; client connections get what the descriptor limit leaves, so that no request already
+  // accepted fails for want of one.
+  size_t reserved = platform::http::kOwnDescriptors +
+                    app::DB->descriptors(static_cast<size_t>(app::PoolSize())) +
+                    platform::admin::descriptors_from_env();
+  auto budget = platform::http::connection_budget(
+      static_cast<size_t>(platform::config::env_int("HTTP_MAX_CONNECTIONS", 10000)), reserved);
+  limits.max_connections = budget.connections;
+  if (budget.by_limit) {
+    platform::log::console("Client connections: at most " + std::to_string(budget.connections) +
+                           " (descriptor limit " + std::to_string(budget.limit) + ", " +
+                           std::to_string(budget.reserved) +
+                           " kept for the server and its database connections)");
+  }
   platform::http::Server server(router, app::PoolSize(), 2, limits);
   auto admin = platform::admin::from_env(router, server, *app::DB, app::PoolSize(),
                                          platform::http::openapi_document(router, app::ApiDescription()));

@@ -1,10 +1,11 @@
-// The bounds on connections: the cap on open connections, and the back-off of the accept loop
-// when the process is out of file descriptors.
+// The bounds on connections: the cap on open connections, and the cap the descriptor limit sets
+// so that the database connections always find a descriptor.
 #include <sys/resource.h>
 
 #include <unistd.h>
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -50,11 +51,21 @@ TEST_F(CoreLimitsTest, ConnectionsBeyondTheCapAreClosedWhileTheOthersAreServed) 
   auto expected = s.get(kRoute);
   ASSERT_EQ(expected.status, 200);
 
-  auto held = open_many(s.port(), 4);
-  for (auto& c : held) {
-    c->send_raw(get_request(kRoute));
-    ASSERT_EQ(c->read_response().first, 200);
+  // A connection counts from its accept until its session has closed it, a moment after the
+  // client closed (the request above, the harness's start-up check): until then a fourth one
+  // may still be over the cap.
+  std::vector<std::unique_ptr<raw_socket>> held;
+  bool all_served = false;
+  for (int i = 0; i < 40 && !all_served; ++i) {
+    std::this_thread::sleep_for(milliseconds(50));
+    held = open_many(s.port(), 4);
+    all_served = true;
+    for (auto& c : held) {
+      c->send_raw(get_request(kRoute));
+      all_served = c->read_response() == std::make_pair(200, expected.body) && all_served;
+    }
   }
+  ASSERT_TRUE(all_served);
   raw_socket extra(s.port());
   ASSERT_TRUE(extra.connected());  // the kernel accepts; the server closes at once
   EXPECT_TRUE(extra.closed_by_peer());
@@ -75,38 +86,77 @@ TEST_F(CoreLimitsTest, ConnectionsBeyondTheCapAreClosedWhileTheOthersAreServed) 
   EXPECT_EQ(status, 200);
 }
 
-TEST_F(CoreLimitsTest, OutOfDescriptorsTheServerWaitsInsteadOfSpinningAndServesOnceSomeClose) {
-  // The server inherits a low descriptor limit from this process at fork.
+TEST_F(CoreLimitsTest, UnderALowDescriptorLimitAcceptedConnectionsAreServedAndTheRestClosedAtOnce) {
+  // The server inherits a low descriptor limit from this process at fork. Eight workers, none of
+  // which has opened its database connection yet when the clients crowd in.
   rlimit saved{};
   ::getrlimit(RLIMIT_NOFILE, &saved);
   rlimit low = saved;
-  low.rlim_cur = 64;
+  low.rlim_cur = 256;
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
-  auto s =
-      std::make_unique<TestServer>(db().name(), std::map<std::string, std::string>{{"DB_POOL_SIZE", "1"}});
+  auto s = std::make_unique<TestServer>(
+      db().name(), std::map<std::string, std::string>{{"DB_POOL_SIZE", "8"}, {"HTTP_HEADER_TIMEOUT", "60"}});
   ::setrlimit(RLIMIT_NOFILE, &saved);
   ASSERT_TRUE(s->running());
 
-  // A kept-alive connection; the one worker opens its database session now, while it can.
-  raw_socket kept(s->port());
-  kept.send_raw(get_request(kRoute));
-  auto expected = kept.read_response();
+  auto kept = open_many(s->port(), 8);
+  kept[0]->send_raw(get_request(kRoute));
+  auto expected = kept[0]->read_response();
   ASSERT_EQ(expected.first, 200);
 
-  auto held = open_many(s->port(), 100);  // more than the server can take
+  auto held = open_many(s->port(), 400);  // more than the limit leaves room for
   std::this_thread::sleep_for(milliseconds(500));
   double before = cpu_seconds(s->pid());
   std::this_thread::sleep_for(milliseconds(2000));
   double spent = cpu_seconds(s->pid()) - before;
   EXPECT_LT(spent, 0.3) << "CPU seconds over two seconds at the descriptor limit";
 
-  kept.send_raw(get_request(kRoute));
-  EXPECT_EQ(kept.read_response(), expected);
+  // Every connection the server kept gets its answer, all at once, so that every worker opens
+  // its database connection now; those beyond the cap were closed at once.
+  std::vector<raw_socket*> open;
+  size_t closed = 0;
+  for (auto& c : held) {
+    if (c->closed_within(milliseconds(0))) {
+      ++closed;
+    } else {
+      open.push_back(c.get());
+    }
+  }
+  for (auto& c : kept) {
+    open.push_back(c.get());
+  }
+  for (raw_socket* c : open) {
+    c->send_raw(get_request(kRoute));
+  }
+  size_t served = 0;
+  for (raw_socket* c : open) {
+    auto res = c->read_response();
+    EXPECT_EQ(res, expected);
+    served += res == expected ? 1 : 0;
+  }
+  EXPECT_GE(closed, 400u + 8u - 256u) << "connections beyond the limit must be closed";
+  EXPECT_GE(served, 100u) << "the limit leaves room for most of its descriptors";
+  // The cap is printed at start-up; the connections served are those it admitted (one of them
+  // may have gone to the harness's start-up check, whose session ends a moment after it).
+  std::string out = s->stdout_text();
+  auto line = out.find("Client connections: at most ");
+  ASSERT_NE(line, std::string::npos) << out;
+  size_t cap = std::stoul(out.substr(line + 28));
+  EXPECT_NE(out.find(" (descriptor limit 256, ", line), std::string::npos) << out;
+  EXPECT_LE(served, cap);
+  EXPECT_GE(served + 1, cap);
+  EXPECT_EQ(s->stdout_text().find("Too many open files"), std::string::npos) << s->stdout_text();
 
-  raw_socket waiting(s->port());  // left in the listen queue for now
-  waiting.send_raw(get_request(kRoute));
-  held.erase(held.begin(), held.begin() + 70);
-  EXPECT_EQ(waiting.read_response(), expected);
+  // Once some go, a new one is served (their sessions end a moment after the clients close).
+  held.clear();
+  int status = 0;
+  for (int i = 0; i < 20 && status == 0; ++i) {
+    std::this_thread::sleep_for(milliseconds(50));
+    raw_socket next(s->port());
+    next.send_raw(get_request(kRoute));
+    status = next.read_response().first;
+  }
+  EXPECT_EQ(status, 200);
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 // table step, and the shutdown that keeps serving for two seconds.
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -49,6 +51,14 @@ class WorkDir {
 class CoreProcessTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    // The servers inherit this process's descriptor limit: raised as far as allowed, so that the
+    // start-up lines are those of a host whose limit leaves room for the default connection cap
+    // (a lower one adds a line with the cap it sets).
+    rlimit lim{};
+    if (::getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur < lim.rlim_max) {
+      lim.rlim_cur = std::min<rlim_t>(lim.rlim_max, std::max<rlim_t>(lim.rlim_cur, 65536));
+      ::setrlimit(RLIMIT_NOFILE, &lim);
+    }
     database_ = new TestDatabase("coreprocess");
     server_ = new TestServer(database_->name());
   }

@@ -126,8 +126,20 @@ TEST_F(CoreWaitTest, AStatementTheDatabaseStopsAnsweringEndsAfterItsBoundAndANew
   EXPECT_EQ(stuck.body, R"({"code":500,"message":"no answer from the database within 3 s","status":false})");
   EXPECT_GE(waited, milliseconds(2900));
   EXPECT_LT(waited, milliseconds(6000));
-  // The silent session was given up: the next request opens a new one while it is still stopped.
-  auto next = s.get(kRoute);
+  // The silent session was given up and the database taken for down: requests fail at once
+  // until the reconnect in the background, a new session while the old one is still stopped,
+  // gets its answer; then they are served.
+  HttpResponse next;
+  for (int i = 0; i < 40; ++i) {
+    auto asked = steady_clock::now();
+    next = s.get(kRoute);
+    if (next.body == expected.body) {
+      break;
+    }
+    EXPECT_EQ(next.status, 500) << next.body;
+    EXPECT_LT(steady_clock::now() - asked, milliseconds(1500)) << "a request waited for the reconnect";
+    std::this_thread::sleep_for(milliseconds(50));
+  }
   EXPECT_EQ(next.body, expected.body);
   paused.resume();
   EXPECT_EQ(s.get(kRoute).body, expected.body);

@@ -2,6 +2,7 @@
 // A client socket for the tests of the HTTP server itself.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -79,6 +80,16 @@ class raw_socket {
   bool closed_by_peer() {
     char c;
     return ::recv(fd_, &c, 1, 0) == 0;
+  }
+
+  // True when the server closes its side within `wait` (a request already sent is not read).
+  bool closed_within(std::chrono::milliseconds wait) const {
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(wait.count())) <= 0) {
+      return false;
+    }
+    char c;
+    return ::recv(fd_, &c, 1, MSG_PEEK | MSG_DONTWAIT) <= 0;
   }
 
   // Closes as a client that gives up would.

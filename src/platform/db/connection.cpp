@@ -145,7 +145,7 @@ std::string connection_string(const Settings& s) {
 // One database session, owned by one thread.
 class Connection {
  public:
-  explicit Connection(const Settings& s) : settings_(s) {}
+  Connection(const Settings& s, Reachability& reach) : settings_(s), reach_(reach) {}
   ~Connection() { close(); }
 
   bool in_tx = false;
@@ -154,10 +154,16 @@ class Connection {
   std::optional<Error> tx_error;
 
   // A usable connection, or the reason there is none. Outside a transaction a connection that
-  // is broken, was closed by the server while idle, or is past its lifetime is replaced.
+  // is broken, was closed by the server while idle, or is past its lifetime is replaced. While
+  // the database is known not to answer, nothing waits for it: the connection (whose session
+  // is most likely stopped too, its transaction included) is given up and the statement fails.
   Status ensure() {
     if (t_refusal) {
       return make_error(*t_refusal);
+    }
+    if (auto why = reach_.down()) {
+      close();
+      return make_error("database unavailable: " + *why);
     }
     if (conn_ != nullptr && !in_tx) {
       if (Clock::now() - opened_ > settings_.max_lifetime) {
@@ -181,12 +187,14 @@ class Connection {
       if (in_tx) {
         return make_error("database connection lost during the transaction");
       }
-      conn_ = PQconnectdb(connection_string(settings_).c_str());
-      if (PQstatus(conn_) != CONNECTION_OK) {
-        std::string text = trim_newline(PQerrorMessage(conn_));
-        close();
-        return make_error(text);
+      Opened opened = connect_within(settings_, settings_.connect_timeout);
+      if (opened.conn == nullptr) {
+        if (opened.silent) {
+          reach_.lost(opened.error);
+        }
+        return make_error(trim_newline(opened.error.c_str()));
       }
+      conn_ = opened.conn;
       // Server notices ("already exists, skipping") are not the service's output.
       PQsetNoticeProcessor(
           conn_, [](void*, const char*) {}, nullptr);
@@ -262,11 +270,14 @@ class Connection {
   // ---- bounded waits: the connection is non-blocking, so every wait on the server is here ----
 
   // The error for a server that stayed silent past the bound; the connection is given up.
+  // The database is then taken for down until the background reconnect gets an answer.
   Error silent() {
     close();
     auto bound =
         std::chrono::duration_cast<std::chrono::seconds>(settings_.statement_timeout + kAnswerMargin);
-    return make_error("no answer from the database within " + std::to_string(bound.count()) + " s");
+    std::string text = "no answer from the database within " + std::to_string(bound.count()) + " s";
+    reach_.lost(text);
+    return make_error(text);
   }
 
   // libpq's last error; the connection is closed when that error broke it.
@@ -545,6 +556,7 @@ class Connection {
   }
 
   const Settings& settings_;
+  Reachability& reach_;
   PGconn* conn_ = nullptr;
   Clock::time_point opened_{};
   bool counted_ = false;  // counted in the open connections
@@ -563,10 +575,10 @@ namespace {
 thread_local std::unordered_map<const void*, std::unique_ptr<Connection>> t_connections;
 }
 
-Connection& thread_connection(const void* owner, const Settings& s) {
+Connection& thread_connection(const void* owner, const Settings& s, Reachability& reach) {
   auto& slot = t_connections[owner];
   if (!slot) {
-    slot = std::make_unique<Connection>(s);
+    slot = std::make_unique<Connection>(s, reach);
   }
   return *slot;
 }
@@ -591,8 +603,17 @@ void refuse_statements_on_this_thread(std::string reason) {
   t_refusal = std::move(reason);
 }
 
+Db::Db(Settings s)
+    : settings_(std::move(s)),
+      reach_(std::make_unique<Reachability>(settings_, settings_.host + ":" + settings_.port)) {}
+
 Db::~Db() {
   drop_thread_connection(this);
+}
+
+size_t Db::descriptors(size_t threads) const {
+  size_t databases = reads_.configured() ? 2 : 1;
+  return databases * (threads + 1);
 }
 
 void Db::release_thread_connection() {
@@ -600,11 +621,11 @@ void Db::release_thread_connection() {
 }
 
 Connection& Db::connection() {
-  return thread_connection(this, settings_);
+  return thread_connection(this, settings_, *reach_);
 }
 
 Status Db::ping() {
-  Connection probe(settings_);
+  Connection probe(settings_, *reach_);
   return probe.ensure();
 }
 

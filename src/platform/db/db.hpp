@@ -4,7 +4,9 @@
 //
 // Statements run on the calling thread's own connection (handlers run on the worker pool, one
 // connection per worker), are prepared once per connection and reused. A broken connection is
-// dropped and replaced on the next call; its error reaches the caller as a value.
+// dropped and replaced on the next call; its error reaches the caller as a value. A database
+// that stops answering (a statement or a new connection waited out its bound) is reconnected to
+// in the background, and meanwhile every statement fails at once instead of waiting again.
 #include <libpq-fe.h>
 
 #include <chrono>
@@ -470,6 +472,7 @@ struct ReplicaSettings {
 };
 
 class Db;
+class Reachability;
 
 // Reads that may be served by the read replica: listings, history and analytics, never a read
 // that must see a write just made. Only reads are offered here, so nothing can write through it.
@@ -493,6 +496,8 @@ class Reads : private Executor {
   void use(const Settings& primary, ReplicaSettings replica);
   // True while these reads go to the replica, as of the last check (which this may run).
   bool on_replica();
+  // True when a replica is set (whether in use or not).
+  bool configured() const { return replica_ != nullptr; }
 
  private:
   Result<Rows> run(const Statement& st) override;
@@ -506,8 +511,14 @@ class Reads : private Executor {
 // The process-wide database handle.
 class Db : public Executor {
  public:
-  explicit Db(Settings s) : settings_(std::move(s)) {}
+  explicit Db(Settings s);
   ~Db() override;
+
+  // The most descriptors the database layer holds at once when `threads` threads run statements:
+  // a connection per thread to the primary and, when set, one to the replica, and one per
+  // database for its background reconnect. Each thread closes a connection before it opens the
+  // next, so a slot never needs two.
+  size_t descriptors(size_t threads) const;
 
   // Opens a connection to prove the settings work and closes it again, so that a thread that only
   // checks holds none; the error text otherwise.
@@ -536,6 +547,7 @@ class Db : public Executor {
   friend class Reads;
   Connection& connection();
   Settings settings_;
+  std::unique_ptr<Reachability> reach_;
   Reads reads_{*this};
 };
 

@@ -32,12 +32,16 @@ bool recovery_conflict(const Error& e) {
 }  // namespace
 
 struct Reads::Replica {
+  Replica(const Settings& s, ReplicaSettings r)
+      : settings(s), where(std::move(r)), reach(settings, where.host + ":" + where.port) {}
+
   Settings settings;
   ReplicaSettings where;
+  Reachability reach;
   std::atomic<bool> up{false};
   std::atomic<Clock::rep> next_check{0};
 
-  Connection& connection() { return thread_connection(this, settings); }
+  Connection& connection() { return thread_connection(this, settings, reach); }
 
   std::string name() const { return where.host + ":" + where.port; }
 
@@ -98,11 +102,10 @@ Reads::~Reads() {
 }
 
 void Reads::use(const Settings& primary, ReplicaSettings replica) {
-  replica_ = std::make_unique<Replica>();
-  replica_->settings = primary;
-  replica_->settings.host = replica.host;
-  replica_->settings.port = replica.port;
-  replica_->where = std::move(replica);
+  Settings s = primary;
+  s.host = replica.host;
+  s.port = replica.port;
+  replica_ = std::make_unique<Replica>(s, std::move(replica));
 }
 
 bool Reads::on_replica() {

@@ -1,6 +1,8 @@
 #include "platform/http/server.hpp"
 
+#include <sys/resource.h>
 #include <sys/socket.h>
+
 #include <atomic>
 #include <boost/asio.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
@@ -9,6 +11,7 @@
 
 #include <cerrno>
 #include <future>
+#include <mutex>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -68,9 +71,11 @@ struct Server::Impl {
     return msg;
   }
 
-  // Counts one open connection or one request in flight for as long as it lives.
+  // Counts one open connection or one request in flight for as long as it lives. A connection
+  // is counted from its accept on; its session takes over that count (`std::adopt_lock`).
   struct counted {
     explicit counted(std::atomic<size_t>& c) : count(c) { ++count; }
+    counted(std::atomic<size_t>& c, std::adopt_lock_t) : count(c) {}
     ~counted() { --count; }
     counted(const counted&) = delete;
     counted& operator=(const counted&) = delete;
@@ -160,8 +165,9 @@ struct Server::Impl {
     }
   }
 
+  // `socket` was counted in `connections` when accepted; the count ends after it is closed.
   asio::awaitable<void> session(tcp::socket socket) {
-    counted open(connections);
+    counted open(connections, std::adopt_lock);
     beast::tcp_stream stream(std::move(socket));
     beast::flat_buffer buffer;
     auto first_wait = limits.header_timeout;
@@ -266,6 +272,9 @@ struct Server::Impl {
       if (ec || connections.load() >= limits.max_connections) {
         continue;  // a refused connection is closed as `socket` goes
       }
+      // Counted here, before its session starts, so that a burst of connections cannot pass the
+      // cap: the cap is what keeps descriptors free for the database connections.
+      ++connections;
       socket.set_option(tcp::no_delay(true), ec);
       // Each session on a strand of its own: a worker's hand-back never runs alongside it.
       asio::co_spawn(asio::make_strand(ioc), session(std::move(socket)), asio::detached);
@@ -280,6 +289,24 @@ struct Server::Impl {
   metrics::Registry* metrics = nullptr;
   bool access_log = false;
 };
+
+ConnectionBudget connection_budget(size_t configured, size_t reserved) {
+  ConnectionBudget b;
+  b.connections = configured;
+  b.reserved = reserved;
+  rlimit lim{};
+  if (::getrlimit(RLIMIT_NOFILE, &lim) != 0 || lim.rlim_cur == RLIM_INFINITY) {
+    return b;
+  }
+  b.limit = static_cast<size_t>(lim.rlim_cur);
+  // At least one, so that a limit too low for the rest still serves someone.
+  size_t room = b.limit > reserved + 1 ? b.limit - reserved : 1;
+  if (room < configured) {
+    b.connections = room;
+    b.by_limit = true;
+  }
+  return b;
+}
 
 Server::Server(const Router& router, int workers, int io_threads, ServerLimits limits)
     : impl_(std::make_unique<Impl>(router, workers, io_threads, limits)) {}

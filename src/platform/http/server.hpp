@@ -2,6 +2,7 @@
 // The HTTP/1.1 server: one coroutine per connection on a small set of I/O threads; handlers
 // run on the worker pool, whose size is also the number of database connections.
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -31,6 +32,22 @@ struct ServerLimits {
   // statement fails at once, so it gets its route's usual database-error answer.
   std::chrono::milliseconds worker_wait = std::chrono::seconds(30);
 };
+
+// Descriptors the process keeps for itself beside its client and database connections: the
+// standard streams, event loops and listening sockets, an accepted connection on its way to being
+// refused, and files and sockets libraries open for a moment.
+constexpr size_t kOwnDescriptors = 32;
+
+// The client connections the descriptor limit (RLIMIT_NOFILE) leaves room for once `reserved`
+// descriptors are kept aside, and at most `configured`: a connection beyond it is closed at once,
+// so that the database connections and the server itself always find a descriptor.
+struct ConnectionBudget {
+  size_t connections = 0;  // the cap to serve with
+  size_t limit = 0;        // the descriptor limit, 0 when there is none
+  size_t reserved = 0;
+  bool by_limit = false;  // the limit, not `configured`, set the cap
+};
+ConnectionBudget connection_budget(size_t configured, size_t reserved);
 
 // One request read from the bytes a connection receives, as the server reads it: the request,
 // or the answer that refuses its framing, or neither while more bytes are needed. For tests.

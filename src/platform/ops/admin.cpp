@@ -6,7 +6,7 @@
 
 namespace platform::admin {
 namespace {
-constexpr int kWorkers = 2;
+constexpr int kWorkers = 2;  // kDescriptors counts a readiness check on each
 
 http::Response plain(unsigned status, std::string body,
                      std::string content_type = "text/plain; charset=utf-8") {
@@ -45,7 +45,9 @@ Admin::Admin(const http::Router& api, http::Server& server, db::Db& db, int work
     router_.add("GET", "/openapi.json",
                 [this](const http::Request&) { return plain(200, api_description_, "application/json"); });
   }
-  server_ = std::make_unique<http::Server>(router_, kWorkers, 1);
+  http::ServerLimits limits;
+  limits.max_connections = kConnections;
+  server_ = std::make_unique<http::Server>(router_, kWorkers, 1, limits);
 }
 
 Admin::~Admin() = default;
@@ -56,6 +58,11 @@ std::optional<std::string> Admin::listen(uint16_t port, const std::string& addre
 
 void Admin::start() {
   server_->start();
+}
+
+size_t descriptors_from_env() {
+  auto port = config::env_int("ADMIN_PORT", 0);
+  return port > 0 && port <= 65535 ? kDescriptors : 0;
 }
 
 std::unique_ptr<Admin> from_env(const http::Router& api, http::Server& server, db::Db& db, int workers,

@@ -5,6 +5,7 @@
 // worker of the API.
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,15 @@
 #include "platform/ops/metrics.hpp"
 
 namespace platform::admin {
+
+// Connections the admin listener serves at once; more are closed at once.
+constexpr size_t kConnections = 16;
+// Descriptors the admin listener holds at most: its connections, a readiness check's database
+// connection per worker, its listening socket and event loop.
+constexpr size_t kDescriptors = kConnections + 2 + 4;
+
+// kDescriptors when ADMIN_PORT asks for the admin listener, else 0.
+size_t descriptors_from_env();
 
 class Admin {
  public:
