@@ -5,7 +5,7 @@
 #                                           ${PACKAGE_BUILD_DIR:-build-package}, package into dist/
 #   scripts/package.sh --binary PATH        package this server binary instead (no build)
 #   scripts/package.sh --out DIR            write the .deb into DIR
-# PACKAGE_VERSION overrides the version (default 0.1.0+git<commit date>.<commit>). Prints the path.
+# A native package: the packaging is part of this source. PACKAGE_VERSION overrides the version (default 0.1.0+git<commit date>.<commit>). Prints the path.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -52,7 +52,8 @@ printf 'Source: liveapi\n\nPackage: liveapi\nArchitecture: any\n' >"$work/debian
 
 umask 022
 install -d "$stage/DEBIAN" "$stage/usr/sbin" "$stage/lib/systemd/system" "$stage/etc/default" \
-  "$stage/usr/share/doc/liveapi" "$stage/usr/share/man/man8" "$stage/usr/share/liveapi/monitoring"
+  "$stage/usr/share/doc/liveapi" "$stage/usr/share/man/man8" "$stage/usr/share/liveapi/monitoring" \
+  "$stage/usr/share/lintian/overrides"
 install -m 755 "$binary" "$stage/usr/sbin/liveapi-server"
 strip --strip-unneeded --remove-section=.comment --remove-section=.note "$stage/usr/sbin/liveapi-server"
 install -m 644 packaging/liveapi.service "$stage/lib/systemd/system/liveapi.service"
@@ -61,6 +62,7 @@ install -m 644 sql/schema.sql "$stage/usr/share/liveapi/schema.sql"
 install -m 644 monitoring/liveapi.rules.yml monitoring/liveapi-dashboard.json "$stage/usr/share/liveapi/monitoring/"
 install -m 644 README.md docs/OPERATIONS.md docs/openapi.json "$stage/usr/share/doc/liveapi/"
 install -m 644 packaging/debian/copyright "$stage/usr/share/doc/liveapi/copyright"
+install -m 644 packaging/lintian-overrides "$stage/usr/share/lintian/overrides/liveapi"
 gzip -9n <packaging/liveapi-server.8 >"$stage/usr/share/man/man8/liveapi-server.8.gz"
 {
   echo "liveapi ($PACKAGE_VERSION) unstable; urgency=medium"
@@ -68,8 +70,8 @@ gzip -9n <packaging/liveapi-server.8 >"$stage/usr/share/man/man8/liveapi-server.
   echo "  * Built from commit $(git rev-parse --short=12 HEAD 2>/dev/null || echo unknown)."
   echo
   echo " -- Live API maintainers <ops@liveapi.invalid>  $(date -R -d "@$(git log -1 --format=%ct 2>/dev/null || date +%s)")"
-} | gzip -9n >"$stage/usr/share/doc/liveapi/changelog.Debian.gz"
-chmod 644 "$stage/usr/share/man/man8/liveapi-server.8.gz" "$stage/usr/share/doc/liveapi/changelog.Debian.gz"
+} | gzip -9n >"$stage/usr/share/doc/liveapi/changelog.gz"
+chmod 644 "$stage/usr/share/man/man8/liveapi-server.8.gz" "$stage/usr/share/doc/liveapi/changelog.gz"
 
 depends=$(cd "$work" && dpkg-shlibdeps -O -e "debian/liveapi/usr/sbin/liveapi-server" 2>/dev/null |
   sed -n 's/^shlibs:Depends=//p')
