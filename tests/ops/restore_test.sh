@@ -102,6 +102,7 @@ state() {
 # Tenant 1's orders made here, in number order.
 made() { sql "$1" "SELECT string_agg(orderid, ' ' ORDER BY orderheaderid) FROM orders WHERE orderdate = '2031-02-01 10:00:00'"; }
 
+stock_before=$(sql "$pg_port" "SELECT coalesce(max(productstockid), 0) FROM productstocks")
 start_server "$pg_port" || exit 1
 t0=$(now_ms)
 orders 3 || exit 1
@@ -157,13 +158,13 @@ numbering_continues() {
   same "$next" "1-$((counter + 1))" || return 1
   same "$(sql "$port" "SELECT count(*) FROM orders WHERE orderid = '$next'")" 1
 }
-# Every order made here has its two items and its two stock movements (the ledger rows of the day).
+# Every order made here has its two items, and the ledger one movement out per item.
 items_and_stock_match() {
   local port=$1
   same "$(sql "$port" "SELECT count(*) FROM orders o WHERE o.orderdate = '2031-02-01 10:00:00'
            AND (SELECT count(*) FROM orderdetails d WHERE d.orderheaderid = o.orderheaderid) <> 2")" 0 &&
-    same "$(sql "$port" "SELECT count(*) FROM productstocks WHERE stocktype = 'out' AND tenantid = 1 AND
-           stockdate = '2031-02-01 10:00:00'")" "$(($(wc -w <<<"$(made "$port")") * 2))"
+    same "$(sql "$port" "SELECT count(*) FROM productstocks WHERE stocktype = 'out' AND
+           productstockid > $stock_before")" "$(($(wc -w <<<"$(made "$port")") * 2))"
 }
 
 if restore_and_start pitr --time "$target"; then
