@@ -9,7 +9,7 @@
 # Uses the test database cluster of scripts/test.sh (TEST_PG_PORT) or starts one of its own.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-server_bin=${1:?usage: $0 SERVER_BINARY}
+server_bin=$(realpath "${1:?usage: $0 SERVER_BINARY}")
 
 base=$(mktemp -d /tmp/liveapi-package-test.XXXXXX)
 chmod 755 "$base"

@@ -8,7 +8,7 @@
 #   tests/ops/restore_test.sh SERVER_BINARY
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-server_bin=${1:?usage: $0 SERVER_BINARY}
+server_bin=$(realpath "${1:?usage: $0 SERVER_BINARY}")
 
 base=$(mktemp -d /tmp/liveapi-restore-test.XXXXXX)
 chmod 755 "$base"
@@ -57,8 +57,8 @@ psql -h 127.0.0.1 -p "$pg_port" -U postgres -d live -q -o /dev/null -v ON_ERROR_
 # The server on a cluster's database `live`.
 api_port=$(free_port)
 start_server() {
-  (cd "$base" && env DB_HOST=127.0.0.1 DB_PORT="$1" DB_USER=postgres DB_PASSWORD=x DB_NAME=live \
-    DB_POOL_SIZE=2 LISTEN_PORT="$api_port" exec "$server_bin" >>"$base/server.log" 2>&1) &
+  (cd "$base" && exec env DB_HOST=127.0.0.1 DB_PORT="$1" DB_USER=postgres DB_PASSWORD=x DB_NAME=live \
+    DB_POOL_SIZE=2 LISTEN_PORT="$api_port" "$server_bin" >>"$base/server.log" 2>&1) &
   server_pid=$!
   for _ in $(seq 1 150); do
     curl -sf -o /dev/null "http://127.0.0.1:$api_port/live/api/v1/mob/utils/getapptypes" && return 0
@@ -133,7 +133,7 @@ check "the last 3 orders come after the target time" same "$(wc -w <"$base/made-
 # Restores one cluster into a fresh folder and starts it; the rest of the arguments go to restore.
 restored_port=
 restore_and_start() {
-  local dir=$base/$1
+  local name=$1 dir=$base/$1
   shift
   clusters+=("$dir")
   local start
@@ -143,7 +143,7 @@ restore_and_start() {
   chown postgres: "$dir" 2>/dev/null || true
   restored_port=$(free_port)
   "$root/scripts/pg.sh" start "$dir" "$restored_port" || { cat "$dir/server.log"; return 1; }
-  echo "restore of $1: $(since "$start") s until it takes connections"
+  echo "restore ($name): $(since "$start") s until it takes connections"
 }
 
 # The numbering: the counter is the highest number given, and the next order takes the one after it.
