@@ -86,5 +86,8 @@ chmod 644 "$stage/DEBIAN/md5sums"
 
 mkdir -p "$out"
 deb=$(realpath "$out")/liveapi_${PACKAGE_VERSION}_${arch}.deb
-dpkg-deb --root-owner-group -Zxz --build "$stage" "$deb" >/dev/null
+# PACKAGE_FAST=1: quick gzip instead of xz (the test's package of the large sanitizer build).
+compress=(-Zxz)
+[ "${PACKAGE_FAST:-0}" = 1 ] && compress=(-Zgzip -z1)
+dpkg-deb --root-owner-group "${compress[@]}" --build "$stage" "$deb" >/dev/null
 echo "$deb"

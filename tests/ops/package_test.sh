@@ -46,7 +46,7 @@ check() {
 has() { grep -qE -- "$2" <<<"$1" || { echo "missing /$2/ in:" >&2 && echo "$1" >&2 && return 1; }; }
 lacks() { ! grep -qE -- "$2" <<<"$1" || { echo "unexpected /$2/ in:" >&2 && echo "$1" >&2 && return 1; }; }
 
-deb=$("$root/scripts/package.sh" --binary "$server_bin" --out "$base") || exit 1
+deb=$(PACKAGE_FAST=1 "$root/scripts/package.sh" --binary "$server_bin" --out "$base") || exit 1
 echo "package: $(basename "$deb"), $(($(stat -c %s "$deb") / 1024)) KiB"
 
 contents=$(dpkg-deb -c "$deb")
@@ -107,6 +107,7 @@ admin_port=$(free_port)
 sed -e "s/^DB_PORT=.*/DB_PORT=$pg_port/" -e "s/^DB_NAME=.*/DB_NAME=$db/" -e "s/^DB_USER=.*/DB_USER=postgres/" \
   -e "s/^DB_PASSWORD=.*/DB_PASSWORD=test-secret-1/" -e "s/^#LISTEN_PORT=.*/LISTEN_PORT=$api_port/" \
   -e "s/^ADMIN_PORT=.*/ADMIN_PORT=$admin_port/" -e "s/^SHUTDOWN_DRAIN_TIMEOUT=.*/SHUTDOWN_DRAIN_TIMEOUT=3/" \
+  -e "s/^#DB_READ_HOST=.*/DB_READ_HOST=127.0.0.1/" \
   /etc/default/liveapi >"$base/settings"
 cp "$base/settings" /etc/default/liveapi
 
@@ -116,7 +117,9 @@ answers() {
     body=$(curl -sf "http://127.0.0.1:$api_port/live/api/v1/mob/utils/getapptypes") && break
     sleep 0.2
   done
-  has "$body" '"code"' && test "$(curl -s "http://127.0.0.1:$admin_port/readyz")" = ready
+  has "$body" '"code"' && test "$(curl -s "http://127.0.0.1:$admin_port/readyz")" = ready &&
+    # A listing, which reads the replica (here the test database itself: never behind).
+    has "$(curl -s "http://127.0.0.1:$api_port/live/api/v1/web/orders/tenant/getorders?tenantid=1&status=ongoing&fromdate=2026-01-01&todate=2026-12-31")" '"code"'
 }
 
 if [ -d /run/systemd/system ]; then
@@ -154,9 +157,7 @@ else
   check "the password is in no output" lacks "$(cat "$base/out.log" "$base/err.log")" test-secret-1
 fi
 
-check "the metrics page passes promtool's lint" bash -c 'promtool check metrics <"$1" >/dev/null 2>&1 ||
-  promtool check metrics <"$1" 2>&1 | grep -vE "counter metrics should have \"_total\" suffix|no help text" | grep -q . && false ||
-  true' _ "$base/metrics.txt"
+check "the metrics page passes promtool's lint" bash -c 'promtool check metrics <"$1"' _ "$base/metrics.txt"
 check "every dashboard panel and alert rule names a metric on the page" \
   python3 "$root/tests/ops/check_monitoring.py" "$root/monitoring/liveapi-dashboard.json" \
   "$root/monitoring/liveapi.rules.yml" --page "$base/metrics.txt"
