@@ -6,6 +6,7 @@
 #include "platform/db/db.hpp"
 #include "platform/db/internal.hpp"
 #include "platform/ops/log.hpp"
+#include "platform/ops/metrics.hpp"
 
 namespace platform::db {
 namespace {
@@ -73,6 +74,7 @@ struct Reads::Replica {
       return rows.error();
     }
     double lag = rows->size() > 0 ? std::strtod(std::string(rows->text(0, 0)).c_str(), nullptr) : 0;
+    metrics::ops().replica_lag_ms.store(static_cast<int64_t>(lag * 1e3), std::memory_order_relaxed);
     if (lag > static_cast<double>(where.max_lag.count())) {
       return make_error("replay is " + std::to_string(static_cast<int64_t>(lag)) + " s behind (bound " +
                         std::to_string(where.max_lag.count()) + " s)");
@@ -81,6 +83,7 @@ struct Reads::Replica {
   }
 
   void set(bool ok, const std::string& why) {
+    metrics::ops().replica_in_use.store(ok ? 1 : 0, std::memory_order_relaxed);
     if (up.exchange(ok, std::memory_order_relaxed) == ok) {
       return;
     }
@@ -103,6 +106,7 @@ void Reads::use(const Settings& primary, ReplicaSettings replica) {
   replica_->settings.host = replica.host;
   replica_->settings.port = replica.port;
   replica_->where = std::move(replica);
+  metrics::ops().replica_in_use.store(0, std::memory_order_relaxed);
 }
 
 bool Reads::on_replica() {
