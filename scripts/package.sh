@@ -59,6 +59,7 @@ strip --strip-unneeded --remove-section=.comment --remove-section=.note "$stage/
 install -m 644 packaging/liveapi.service "$stage/lib/systemd/system/liveapi.service"
 install -m 600 packaging/liveapi.default "$stage/etc/default/liveapi"
 install -m 644 sql/schema.sql "$stage/usr/share/liveapi/schema.sql"
+install -m 755 scripts/backup.sh "$stage/usr/share/liveapi/backup.sh"
 install -m 644 monitoring/liveapi.rules.yml monitoring/liveapi-dashboard.json "$stage/usr/share/liveapi/monitoring/"
 install -m 644 README.md docs/OPERATIONS.md docs/openapi.json "$stage/usr/share/doc/liveapi/"
 install -m 644 packaging/debian/copyright "$stage/usr/share/doc/liveapi/copyright"

@@ -50,11 +50,12 @@ deb=$(PACKAGE_FAST=1 "$root/scripts/package.sh" --binary "$server_bin" --out "$b
 echo "package: $(basename "$deb"), $(($(stat -c %s "$deb") / 1024)) KiB"
 
 contents=$(dpkg-deb -c "$deb")
-check "layout: server, unit, settings (root only), schema, monitoring, docs, man page" bash -c '
+check "layout: server, unit, settings (root only), schema, backup script, monitoring, docs, man page" bash -c '
   for want in "^-rwxr-xr-x root/root .* \./usr/sbin/liveapi-server$" \
     "^-rw-r--r-- root/root .* \./lib/systemd/system/liveapi\.service$" \
     "^-rw------- root/root .* \./etc/default/liveapi$" \
-    "\./usr/share/liveapi/schema\.sql$" "\./usr/share/liveapi/monitoring/liveapi\.rules\.yml$" \
+    "\./usr/share/liveapi/schema\.sql$" "^-rwxr-xr-x root/root .* \./usr/share/liveapi/backup\.sh$" \
+    "\./usr/share/liveapi/monitoring/liveapi\.rules\.yml$" \
     "\./usr/share/liveapi/monitoring/liveapi-dashboard\.json$" "\./usr/share/doc/liveapi/copyright$" \
     "\./usr/share/doc/liveapi/changelog\.gz$" "\./usr/share/doc/liveapi/OPERATIONS\.md$" \
     "\./usr/share/man/man8/liveapi-server\.8\.gz$"; do
