@@ -10,6 +10,8 @@ packages=(g++ cmake ninja-build pkg-config libboost1.81-dev libboost-json1.81-de
   clang-14 libclang-rt-14-dev)
 # The loopback cluster (scripts/cluster.sh and its test): pooler, balancer, HTTP client.
 packages+=(pgbouncer haproxy curl)
+# The operator's kit: package checks, backups with point-in-time restore, alert rule tests.
+packages+=(lintian pgbackrest prometheus python3)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

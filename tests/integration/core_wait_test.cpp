@@ -83,7 +83,10 @@ class CoreWaitTest : public ::testing::Test {
 TestDatabase* CoreWaitTest::database_ = nullptr;
 
 TEST_F(CoreWaitTest, AStoppedDatabaseGivesTheUsualErrorAnswerInTimeAndServingResumesAfterIt) {
-  TestServer s(db().name(), {{"DB_POOL_SIZE", "1"}, {"WORKER_WAIT_TIMEOUT", "1"}});
+  int admin_port = testing_support::free_port();
+  TestServer s(
+      db().name(),
+      {{"DB_POOL_SIZE", "1"}, {"WORKER_WAIT_TIMEOUT", "1"}, {"ADMIN_PORT", std::to_string(admin_port)}});
   ASSERT_TRUE(s.running());
   auto expected = s.get(kRoute);
   ASSERT_EQ(expected.status, 200) << expected.body;
@@ -102,6 +105,10 @@ TEST_F(CoreWaitTest, AStoppedDatabaseGivesTheUsualErrorAnswerInTimeAndServingRes
   EXPECT_EQ(late.header("access-control-allow-origin"), "*");
   EXPECT_GE(waited, milliseconds(900));
   EXPECT_LT(waited, milliseconds(3000));
+  // Counted for the alert on worker wait time-outs.
+  EXPECT_NE(
+      testing_support::http(admin_port, "GET", "/metrics").body.find("\nhttp_worker_wait_timeouts_total 1\n"),
+      std::string::npos);
   // Routes without a database call are not held up at all.
   EXPECT_EQ(s.get("/nowhere").status, 404);
 

@@ -128,10 +128,14 @@ TEST_F(OpsAdminTest, MetricsCountKnownRequests) {
   EXPECT_EQ(m["db_connections_in_use"], 0);
   EXPECT_EQ(m["db_connections_idle"], m["db_connections_open"]);
   EXPECT_EQ(m["db_connections_waiting"], 0);
-  for (const char* name :
-       {"db_connections_waits_total", "db_connections_wait_seconds_total", "db_errors_total"}) {
+  for (const char* name : {"db_connections_waits_total", "db_connections_wait_seconds_total",
+                           "db_errors_total", "http_worker_wait_timeouts_total", "readiness_checks_total",
+                           "readiness_failures_total", "log_lines_dropped_total"}) {
     EXPECT_TRUE(m.contains(name)) << name;
   }
+  // Without a read replica there is nothing to say about one.
+  EXPECT_FALSE(m.contains("db_replica_in_use"));
+  EXPECT_FALSE(m.contains("db_replica_lag_seconds"));
 }
 
 TEST_F(OpsAdminTest, AccessLogLineHasNoSecretsAndKeepsASaneRequestId) {
@@ -278,11 +282,16 @@ TEST(OpsReadiness, NotReadyWhileTheDatabaseIsPausedOrStopped) {
   EXPECT_EQ(http(admin_port, "GET", "/livez").status, 200);
   EXPECT_EQ(ready().status, 200);
 
+  auto before = parse_metrics(http(admin_port, "GET", "/metrics").body);
   cluster.sh("stop");
   EXPECT_EQ(ready().status, 503);
   EXPECT_EQ(server.get(kAppTypes).status, 500);
   auto m = parse_metrics(http(admin_port, "GET", "/metrics").body);
   EXPECT_GE(m["db_errors_total"], 1);
+  // The alert on readiness counts the probes and their failures.
+  EXPECT_EQ(m["readiness_checks_total"] - before["readiness_checks_total"], 1);
+  EXPECT_EQ(m["readiness_failures_total"] - before["readiness_failures_total"], 1);
+  EXPECT_GE(before["readiness_failures_total"], 1);  // the paused database's
   cluster.sh("start");
   EXPECT_EQ(ready().status, 200);
 

@@ -300,7 +300,8 @@ TestServer::TestServer(const std::string& database, std::map<std::string, std::s
   if (pid_ == 0) {
     exec_server(full, cwd, out_path_, err_path_);
   }
-  for (int i = 0; i < 200 && !port_open(port_); ++i) {
+  // Up to 30 s: a sanitized server on a loaded machine can take several seconds to listen.
+  for (int i = 0; i < 1200 && !port_open(port_); ++i) {
     int status = 0;
     if (::waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/ops/log.hpp"
+#include "platform/ops/metrics.hpp"
 
 extern char** environ;
 
@@ -51,7 +52,9 @@ TEST(LogChild, FloodsStandardOutput) {
     platform::log::console(numbered(i));
   }
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-  std::string said = "flooded " + std::to_string(ms.count()) + "\n";
+  // The lines dropped so far, as the metrics page counts them.
+  std::string said = "flooded " + std::to_string(ms.count()) + " counted " +
+                     std::to_string(platform::metrics::ops().log_lines_dropped.load()) + "\n";
   ASSERT_EQ(::write(STDERR_FILENO, said.data(), said.size()), static_cast<ssize_t>(said.size()));
   platform::log::flush();  // the parent reads from now on
   platform::log::write_line("after");
@@ -89,8 +92,9 @@ TEST(BufferedOutput, SlowReaderNeverStallsTheWriter) {
   }
   std::string said = read_until(err[0], "\n");
   std::smatch m;
-  ASSERT_TRUE(std::regex_search(said, m, std::regex("flooded (\\d+)"))) << said;
+  ASSERT_TRUE(std::regex_search(said, m, std::regex("flooded (\\d+) counted (\\d+)"))) << said;
   EXPECT_LT(std::stoi(m[1]), 2000) << "the writer waited for the reader";
+  int counted = std::stoi(m[2]);
 
   std::string text = read_until(out[0], "");
   read_until(err[0], "");
@@ -116,5 +120,6 @@ TEST(BufferedOutput, SlowReaderNeverStallsTheWriter) {
   }
   EXPECT_GT(lost, 0);
   EXPECT_EQ(kept + lost, kLines);
+  EXPECT_EQ(counted, lost);
   EXPECT_EQ(text.find("after\n"), notice + m.length(0));
 }

@@ -6,6 +6,7 @@
 #include "platform/db/db.hpp"
 #include "platform/db/internal.hpp"
 #include "platform/ops/log.hpp"
+#include "platform/ops/metrics.hpp"
 
 namespace platform::db {
 namespace {
@@ -77,6 +78,7 @@ struct Reads::Replica {
       return rows.error();
     }
     double lag = rows->size() > 0 ? std::strtod(std::string(rows->text(0, 0)).c_str(), nullptr) : 0;
+    metrics::ops().replica_lag_ms.store(static_cast<int64_t>(lag * 1e3), std::memory_order_relaxed);
     if (lag > static_cast<double>(where.max_lag.count())) {
       return make_error("replay is " + std::to_string(static_cast<int64_t>(lag)) + " s behind (bound " +
                         std::to_string(where.max_lag.count()) + " s)");
@@ -85,6 +87,7 @@ struct Reads::Replica {
   }
 
   void set(bool ok, const std::string& why) {
+    metrics::ops().replica_in_use.store(ok ? 1 : 0, std::memory_order_relaxed);
     if (up.exchange(ok, std::memory_order_relaxed) == ok) {
       return;
     }
@@ -106,6 +109,7 @@ void Reads::use(const Settings& primary, ReplicaSettings replica) {
   s.host = replica.host;
   s.port = replica.port;
   replica_ = std::make_unique<Replica>(s, std::move(replica));
+  metrics::ops().replica_in_use.store(0, std::memory_order_relaxed);
 }
 
 bool Reads::on_replica() {

@@ -150,6 +150,7 @@ struct Server::Impl {
       }
       int expected = Job::queued;
       if (job->state.compare_exchange_strong(expected, Job::late)) {
+        metrics::ops().worker_wait_timeouts.fetch_add(1, std::memory_order_relaxed);
         asio::post(late_pool, [job] { job->run(); });
       }
       job->wake.expires_at(asio::steady_timer::time_point::max());

@@ -33,9 +33,15 @@ Admin::Admin(const http::Router& api, http::Server& server, db::Db& db, int work
   router_.add("GET", "/livez", [](const http::Request&) { return plain(200, "ok\n"); });
   router_.add("GET", "/readyz", [this](const http::Request&) {
     if (stopping_) {
+      metrics::ops().ready_checks.fetch_add(1, std::memory_order_relaxed);
+      metrics::ops().ready_failures.fetch_add(1, std::memory_order_relaxed);
       return plain(503, "not ready: shutting down\n");
     }
     Status st = db_.check(ready_deadline_);
+    metrics::ops().ready_checks.fetch_add(1, std::memory_order_relaxed);
+    if (!st) {
+      metrics::ops().ready_failures.fetch_add(1, std::memory_order_relaxed);
+    }
     return st ? plain(200, "ready\n") : plain(503, "not ready: " + st.error().message + "\n");
   });
   router_.add("GET", "/metrics", [this](const http::Request&) {

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "platform/json/timefmt.hpp"
+#include "platform/ops/metrics.hpp"
 
 namespace platform::log {
 namespace {
@@ -75,6 +76,7 @@ class Output {
     }
     if (queued_ + sending_ + line.size() > kLimit) {
       ++dropped_;
+      metrics::ops().log_lines_dropped.fetch_add(1, std::memory_order_relaxed);
       return;
     }
     if (dropped_ > 0) {

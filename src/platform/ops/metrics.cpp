@@ -60,6 +60,11 @@ DbCounters& db() {
   return counters;
 }
 
+OpsCounters& ops() {
+  static OpsCounters counters;
+  return counters;
+}
+
 struct Registry::Route {
   std::array<std::atomic<uint64_t>, kStatuses> status{};
   std::array<std::atomic<uint64_t>, kBuckets.size() + 1> bucket{};  // not cumulative; last is +Inf
@@ -184,6 +189,31 @@ std::string Registry::render() const {
          static_cast<double>(wait_ns_.load(std::memory_order_relaxed)) / 1e9);
   header(out, "db_errors_total", "counter", "Statements and connection attempts that failed.");
   sample(out, "db_errors_total", static_cast<int64_t>(db().errors.load(std::memory_order_relaxed)));
+
+  const OpsCounters& o = ops();
+  auto count = [](const std::atomic<uint64_t>& c) {
+    return static_cast<int64_t>(c.load(std::memory_order_relaxed));
+  };
+  header(out, "http_worker_wait_timeouts_total", "counter",
+         "Requests answered without running: no worker was free within WORKER_WAIT_TIMEOUT.");
+  sample(out, "http_worker_wait_timeouts_total", count(o.worker_wait_timeouts));
+  header(out, "readiness_checks_total", "counter", "Readiness probes answered.");
+  sample(out, "readiness_checks_total", count(o.ready_checks));
+  header(out, "readiness_failures_total", "counter", "Readiness probes answered 503.");
+  sample(out, "readiness_failures_total", count(o.ready_failures));
+  if (int in_use = o.replica_in_use.load(std::memory_order_relaxed); in_use >= 0) {
+    header(out, "db_replica_in_use", "gauge",
+           "1 while replica reads go to the read replica, 0 to the primary.");
+    sample(out, "db_replica_in_use", int64_t{in_use});
+    if (int64_t lag = o.replica_lag_ms.load(std::memory_order_relaxed); lag >= 0) {
+      header(out, "db_replica_lag_seconds", "gauge",
+             "How far the read replica was behind at its last check.");
+      sample(out, "db_replica_lag_seconds", static_cast<double>(lag) / 1e3);
+    }
+  }
+  header(out, "log_lines_dropped_total", "counter",
+         "Standard output lines dropped because the output was too slow.");
+  sample(out, "log_lines_dropped_total", count(o.log_lines_dropped));
   return out;
 }
 

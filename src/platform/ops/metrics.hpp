@@ -21,6 +21,18 @@ struct DbCounters {
 };
 DbCounters& db();
 
+// Events counted where they happen (worker pool, readiness probe, read replica, standard output),
+// whether or not anything reads them; the alert rules in monitoring/ watch them.
+struct OpsCounters {
+  std::atomic<uint64_t> worker_wait_timeouts{0};  // requests that found no free worker in time
+  std::atomic<uint64_t> ready_checks{0};          // readiness probes answered
+  std::atomic<uint64_t> ready_failures{0};        // ... of them 503
+  std::atomic<int> replica_in_use{-1};            // 1 reads go to the replica, 0 to the primary; -1 none
+  std::atomic<int64_t> replica_lag_ms{-1};        // replay lag at the last check; -1 not measured
+  std::atomic<uint64_t> log_lines_dropped{0};     // standard output lines dropped (output too slow)
+};
+OpsCounters& ops();
+
 // Latency bucket bounds in seconds (the +Inf bucket comes on top).
 inline constexpr std::array<double, 14> kBuckets = {0.0005, 0.001, 0.0025, 0.005, 0.01, 0.025, 0.05,
                                                     0.1,    0.25,  0.5,    1,     2.5,  5,     10};
