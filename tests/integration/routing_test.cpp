@@ -43,7 +43,7 @@ TEST_F(RoutingTest, PreflightOnAnyPathAnswers204WithTheCorsLists) {
   EXPECT_EQ(r.header("access-control-allow-methods"), "GET,POST,HEAD,PUT,DELETE,PATCH,OPTIONS");
   EXPECT_EQ(r.header("access-control-allow-headers"),
             "Origin,Content-Type,Accept,Content-Length,Accept-Language,Accept-Encoding,Connection,"
-            "Access-Control-Allow-Origin");
+            "Access-Control-Allow-Origin,Idempotency-Key");
   EXPECT_EQ(r.header("access-control-allow-credentials"), "true");
   EXPECT_EQ(r.header("vary"), "Origin, Access-Control-Request-Method, Access-Control-Request-Headers");
   EXPECT_EQ(r.header("access-control-max-age"), "");

@@ -12,7 +12,7 @@ constexpr std::array<std::string_view, 9> kKnownMethods = {"GET",     "HEAD",   
 constexpr std::string_view kAllowMethods = "GET,POST,HEAD,PUT,DELETE,PATCH,OPTIONS";
 constexpr std::string_view kAllowHeaders =
     "Origin,Content-Type,Accept,Content-Length,Accept-Language,Accept-Encoding,Connection,"
-    "Access-Control-Allow-Origin";
+    "Access-Control-Allow-Origin,Idempotency-Key";
 
 void add_vary(Response& res, std::string_view value) {
   for (auto& [k, v] : res.headers) {
@@ -96,16 +96,19 @@ Dispatcher::Step Dispatcher::begin(const Request& req) const {
 }
 
 Response Dispatcher::invoke(const Handler& h, const Request& req) {
-  Response res;
-  try {
-    res = h(req);
-  } catch (const std::exception& e) {
-    res = text(500, e.what());
-  } catch (...) {
-    res = text(500, "Internal Server Error");
-  }
+  Response res = call(h, req);
   finish(res);
   return res;
+}
+
+Response Dispatcher::call(const Handler& h, const Request& req) {
+  try {
+    return h(req);
+  } catch (const std::exception& e) {
+    return text(500, e.what());
+  } catch (...) {
+    return text(500, "Internal Server Error");
+  }
 }
 
 void Dispatcher::finish(Response& res) {
