@@ -4,7 +4,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -54,12 +56,57 @@ bool eventually(Fn done) {
   return done();
 }
 
+// Holds the order table locked against writes from a transaction of its own until released, so an
+// order creation stops at its first write.
+class OrdersLocked {
+ public:
+  explicit OrdersLocked(const std::string& database)
+      : holder_(testing_support::db_settings(database, "test-secret-pw")), thread_([this] { hold(); }) {
+    std::unique_lock l(mu_);
+    cv_.wait(l, [&] { return locked_; });
+  }
+  ~OrdersLocked() {
+    release();
+    thread_.join();
+  }
+  void release() {
+    {
+      std::lock_guard l(mu_);
+      released_ = true;
+    }
+    cv_.notify_all();
+  }
+
+ private:
+  void hold() {
+    (void)holder_.transaction([&](platform::db::Tx& tx) -> platform::Status {
+      auto taken = tx.exec("LOCK TABLE orders IN EXCLUSIVE MODE");
+      std::unique_lock l(mu_);
+      locked_ = true;
+      cv_.notify_all();
+      cv_.wait(l, [&] { return released_; });
+      return platform::Status::of(taken);
+    });
+    holder_.release_thread_connection();
+  }
+
+  platform::db::Db holder_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool locked_ = false, released_ = false;
+  std::thread thread_;
+};
+
 }  // namespace
 
 class IdempotencyTest : public ServerTest {
  protected:
   int64_t orders_of(int64_t tenant) {
     return std::stoll(db().scalar("SELECT count(*) FROM orders WHERE tenantid = $1", tenant));
+  }
+  bool waiting_on_orders() {
+    return db().scalar("SELECT count(*) FROM pg_locks WHERE NOT granted AND relation = 'orders'::regclass") !=
+           "0";
   }
 };
 
@@ -68,25 +115,7 @@ TEST_F(IdempotencyTest, RetryAfterTheConnectionIsCutGetsTheCommittedOrderOnce) {
   std::string body = order(31);
 
   // The order's writes wait behind a lock this test holds; meanwhile the client goes away.
-  platform::db::Db holder(testing_support::db_settings(db().name(), "test-secret-pw"));
-  std::mutex mu;
-  std::condition_variable cv;
-  bool locked = false, release = false;
-  std::thread lock_holder([&] {
-    (void)holder.transaction([&](platform::db::Tx& tx) -> platform::Status {
-      auto taken = tx.exec("LOCK TABLE orders IN EXCLUSIVE MODE");
-      std::unique_lock l(mu);
-      locked = true;
-      cv.notify_all();
-      cv.wait(l, [&] { return release; });
-      return platform::Status::of(taken);
-    });
-    holder.release_thread_connection();
-  });
-  {
-    std::unique_lock l(mu);
-    cv.wait(l, [&] { return locked; });
-  }
+  auto lock = std::make_unique<OrdersLocked>(db().name());
   raw_socket client(server().port());
   ASSERT_TRUE(client.connected());
   client.send_raw(
@@ -94,17 +123,9 @@ TEST_F(IdempotencyTest, RetryAfterTheConnectionIsCutGetsTheCommittedOrderOnce) {
       " HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nIdempotency-Key: lost-answer-1\r\n"
       "Content-Length: " +
       std::to_string(body.size()) + "\r\n\r\n" + body);
-  EXPECT_TRUE(eventually([&] {
-    return db().scalar("SELECT count(*) FROM pg_locks WHERE NOT granted AND relation = 'orders'::regclass") !=
-           "0";
-  }));
+  EXPECT_TRUE(eventually([&] { return waiting_on_orders(); }));
   client.close();
-  {
-    std::lock_guard l(mu);
-    release = true;
-  }
-  cv.notify_all();
-  lock_holder.join();
+  lock.reset();
   ASSERT_TRUE(eventually([&] { return orders_of(31) == 1; }));
 
   auto first = keyed(server().port(), "lost-answer-1", body);
@@ -222,4 +243,26 @@ TEST_F(IdempotencyTest, KeysExpireAndAreSweptAwayAndTheAccessLogShowsReplays) {
   EXPECT_EQ(orders_of(37), 2);
   EXPECT_TRUE(eventually(
       [&] { return db().scalar("SELECT count(*) FROM idempotency_keys WHERE key = 'expiring'") == "0"; }));
+}
+
+TEST_F(IdempotencyTest, ARepeatWhileTheFirstStillRunsWaitsItsBoundThenAnswers409) {
+  Seed(db()).numbering(38, std::nullopt, 0);
+  TestServer quick(db().name(), {{"WORKER_WAIT_TIMEOUT", "1"}});
+  std::string body = order(38);
+  std::optional<OrdersLocked> lock(std::in_place, db().name());
+  HttpResponse first;
+  std::thread running([&] { first = keyed(quick.port(), "slow-first", body); });
+  EXPECT_TRUE(eventually([&] { return waiting_on_orders(); }));
+  auto repeat = keyed(quick.port(), "slow-first", body);
+  EXPECT_EQ(repeat.status, 409);
+  EXPECT_EQ(
+      repeat.body,
+      R"({"code":409,"message":"A request with this Idempotency-Key is still being processed","status":false})");
+  lock.reset();
+  running.join();
+  ASSERT_EQ(first.status, 200) << first.body;
+  auto later = keyed(quick.port(), "slow-first", body);
+  EXPECT_TRUE(replayed(later));
+  EXPECT_EQ(later.body, first.body);
+  EXPECT_EQ(orders_of(38), 1);
 }
