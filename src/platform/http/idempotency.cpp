@@ -209,6 +209,9 @@ constexpr const char* kCreateTable =
     "status integer, "  // the stored answer, set in the transaction of its effects
     "content_type text, headers text, body text, "
     "PRIMARY KEY (scope, key))";
+constexpr const char* kPresent =
+    "SELECT to_regclass('idempotency_keys') IS NOT NULL AND to_regclass('idempotency_keys_created') IS NOT "
+    "NULL";
 constexpr const char* kCreateIndex =
     "CREATE INDEX IF NOT EXISTS idempotency_keys_created ON idempotency_keys (created)";
 
@@ -277,6 +280,15 @@ Idempotency::~Idempotency() {
 }
 
 Status Idempotency::prepare() {
+  // CREATE INDEX IF NOT EXISTS locks the table against writes before it looks for the index, so a
+  // server starting while others serve keyed requests would hold them up: look first.
+  auto present = db_.value<bool>(kPresent);
+  if (!present) {
+    return present.error();
+  }
+  if (*present) {
+    return {};
+  }
   if (auto made = db_.exec(kCreateTable); !made) {
     return made.error();
   }
