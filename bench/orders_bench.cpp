@@ -4,7 +4,7 @@
 //
 //   orders_bench PORT SECONDS CLIENTS METHOD TARGET [BODY]
 // "@C" in the body is replaced by the client's number (1..CLIENTS), so each client can act for
-// a tenant of its own.
+// a tenant of its own. With IDEMPOTENCY_KEYS=1 every request carries an Idempotency-Key of its own.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -105,12 +105,19 @@ int main(int argc, char** argv) {
       Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
   std::vector<std::vector<double>> latencies(static_cast<size_t>(clients));
   std::atomic<long> failures{0};
+  const char* keys = std::getenv("IDEMPOTENCY_KEYS");
+  bool keyed = keys != nullptr && std::string(keys) == "1";
+  std::string run_id = std::to_string(std::chrono::system_clock::now().time_since_epoch().count());
   std::vector<std::thread> threads;
   for (int c = 0; c < clients; ++c) {
     threads.emplace_back([&, c] {
       auto request = request_of(c);
       connection conn(port);
+      long sent = 0;
       while (conn.open() && Clock::now() < stop_at) {
+        if (keyed) {
+          request.set("Idempotency-Key", run_id + "-" + std::to_string(c) + "-" + std::to_string(sent++));
+        }
         auto t0 = Clock::now();
         int status = conn.exchange(request);
         auto t1 = Clock::now();

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "models/stock_request.hpp"
+#include "platform/http/idempotency.hpp"
 #include "platform/http/server.hpp"
 #include "platform/ops/admin.hpp"
 #include "platform/ops/config.hpp"
@@ -77,8 +78,11 @@ int main() {
   app::Connect();
   platform::log::console("✅ Database connections established!");
 
-  // The one table the service keeps in shape itself; a failure here does not stop start-up.
+  // The tables the service keeps in shape itself; a failure here does not stop start-up.
   (void)platform::db::migrate<app::StockRequest>(*app::DB);
+  platform::http::Idempotency keys(*app::DB, {.ttl = seconds_setting("IDEMPOTENCY_TTL", 24 * 3600),
+                                              .wait = seconds_setting("WORKER_WAIT_TIMEOUT", 30)});
+  (void)keys.prepare();
   app::DB->release_thread_connection();
 
   std::unique_ptr<app::Facade> facade = app::NewFacade(*app::DB);
@@ -106,6 +110,8 @@ int main() {
                            " kept for the server and its database connections)");
   }
   platform::http::Server server(router, app::PoolSize(), 2, limits);
+  server.take_idempotency_keys(keys);
+  keys.start_sweeping();
   auto admin = platform::admin::from_env(router, server, *app::DB, app::PoolSize(),
                                          platform::http::openapi_document(router, app::ApiDescription()));
   if (auto err = server.listen(port)) {

@@ -27,7 +27,8 @@ void RegisterUserRoutes(const Group& api, Facade& f) {
           {.query = "roleid tenantid pageno pagesize keyword:private", .answer = many<UserInfo>});
   web.get("/getusers", c, &C::GetUserInfo, {.query = "userid:required", .answer = one<UserInfo>});
   web.post("/applogin", c, &C::AppLogin, {.body = one<User>});
-  web.post("/create", c, &C::CreateUser, {.body = one<User>, .answer = one<UserInfo>, .status = 201});
+  web.post("/create", c, &C::CreateUser,
+           {.body = one<User>, .answer = one<UserInfo>, .status = 201, .idempotent = true});
   web.post("/tenant/weblogin", c, &C::TenantWebLogin, {.body = one<User>, .answer = one<TenantUserInfo>});
   web.put("/update", c, &C::UpdateStaff, {.body = one<User>});
   web.del("/delete", c, &C::DeleteUser, {.query = "userid:required"});
@@ -35,7 +36,8 @@ void RegisterUserRoutes(const Group& api, Facade& f) {
   Group mob = api.group("/v1/mob/users");
   mob.post("/tenant/login", c, &C::Login, {.body = one<User>, .answer = one<UserInfo>});
   mob.get("/getusers", c, &C::GetUserInfo, {.query = "userid:required", .answer = one<UserInfo>});
-  mob.post("/create", c, &C::CreateUser, {.body = one<User>, .answer = one<UserInfo>, .status = 201});
+  mob.post("/create", c, &C::CreateUser,
+           {.body = one<User>, .answer = one<UserInfo>, .status = 201, .idempotent = true});
   mob.put("/update", c, &C::UpdateStaff, {.body = one<User>});
 }
 
@@ -55,8 +57,9 @@ void RegisterProductRoutes(const Group& api, Facade& f) {
   web.get("/getproductstocks", c, &C::GetProductStocks,
           {.query = "tenantid locationid", .answer = many<Productstocks>, .key = "data"});
   web.post("/createproductstock", c, &C::CreateProductStock,
-           {.body = many<Productstock>, .answer = many<Productstock>});
-  web.post("/create", c, &C::CreateProduct, {.body = one<Products>, .answer = one<Products>, .key = "data"});
+           {.body = many<Productstock>, .answer = many<Productstock>, .idempotent = true});
+  web.post("/create", c, &C::CreateProduct,
+           {.body = one<Products>, .answer = one<Products>, .key = "data", .idempotent = true});
   web.put("/update", c, &C::UpdateProduct, {.body = one<Products>, .answer = one<Products>, .key = "data"});
   web.del("/delete", c, &C::DeleteProduct, {.query = "productid:required"});
   web.get("/getstockstatement", c, &C::GetStockStatement,
@@ -74,8 +77,9 @@ void RegisterProductRoutes(const Group& api, Facade& f) {
   web.put("/updateproductlocation", c, &C::UpdateProductLocation,
           {.body = one<Productlocations>, .status = 202});
   web.post("/createproductlocation", c, &C::CreateProductLocation,
-           {.body = many<Productlocations>, .status = 201});
-  web.post("/createproductvariant", c, &C::CreateProductVariant, {.body = one<Productvariant>});
+           {.body = many<Productlocations>, .status = 201, .idempotent = true});
+  web.post("/createproductvariant", c, &C::CreateProductVariant,
+           {.body = one<Productvariant>, .idempotent = true});
 
   Group mob = api.group("/v1/mob/products");
   mob.get("/getproductbyvariant", c, &C::GetProductByVariant,
@@ -104,7 +108,7 @@ void RegisterStockRequestRoutes(const Group& api, Facade& f) {
   auto& c = f.StockRequestController;
   Group web = api.group("/v1/web/products");
   web.post("/createstockrequest", c, &C::CreateStockRequest,
-           {.body = one<StockRequest>, .answer = one<StockRequest>});
+           {.body = one<StockRequest>, .answer = one<StockRequest>, .idempotent = true});
   web.get("/getstockrequests", c, &C::GetStockRequests,
           {.query = "tenantid locationid status date pageno pagesize", .answer = many<StockRequest>});
   web.put("/updatestockrequest", c, &C::UpdateStockRequest, {.body = one<StockRequestUpdate>});
@@ -134,14 +138,16 @@ void RegisterOrderRoutes(const Group& api, Facade& f) {
   web.get("/getorderdetails", c, &C::GetOrderDetails,
           {.query = "orderheaderid:required", .answer = many<OrderDetails>});
   web.put("/updateorder", c, &C::UpdateOrder, {.body = one<Orders>, .status = 202});
-  web.post("/createorder", c, &C::CreateOrderv3, {.body = one<Orders>, .answer = one<Orders>});
+  web.post("/createorder", c, &C::CreateOrderv3,
+           {.body = one<Orders>, .answer = one<Orders>, .idempotent = true});
 
   Group reports = api.group("/v1/web/reports");
   reports.get("/sales-summary", c, &C::GetSalesSummary,
               {.query = "tenantid:required locationid fromdate todate", .answer = one<SalesSummaryResponse>});
 
   Group mob = api.group("/v1/mob/orders");
-  mob.post("/createorder", c, &C::CreateOrderv3, {.body = one<Orders>, .answer = one<Orders>});
+  mob.post("/createorder", c, &C::CreateOrderv3,
+           {.body = one<Orders>, .answer = one<Orders>, .idempotent = true});
   mob.get(
       "/getcustomerorders", c, &C::GetCustomerOrders,
       {.query = "customerid tenantid moduleid fromdate todate orderstatus keyword:private pageno pagesize",
@@ -157,7 +163,7 @@ void RegisterDeliveriesRoutes(const Group& api, Facade& f) {
   using C = DeliveryController;
   auto& c = f.DeliveryController;
   Group web = api.group("/v1/web/deliveries");
-  web.post("/createdeliveries", c, &C::CreateDeliveries, {.body = many<Deliveries>});
+  web.post("/createdeliveries", c, &C::CreateDeliveries, {.body = many<Deliveries>, .idempotent = true});
   web.put("/updatedelivery", c, &C::UpdateDelivery, {.body = one<UpdateDeliveryStatus>, .status = 201});
   web.get("/deliverysummary", c, &C::GetDeliverySummary,
           {.query = "tenantid partnerid userid applocationid locationid fromdate todate",
@@ -181,7 +187,7 @@ void RegisterDeliveriesRoutes(const Group& api, Facade& f) {
   mob.get("/getdeliveryqueues", c, &C::GetDeliveryQueues,
           {.query = "userid fromdate todate", .answer = many<Deliveryinfo>});
   mob.put("/updatedelivery", c, &C::UpdateDelivery, {.body = one<UpdateDeliveryStatus>, .status = 201});
-  mob.post("/createdeliveries", c, &C::CreateDeliveries, {.body = many<Deliveries>});
+  mob.post("/createdeliveries", c, &C::CreateDeliveries, {.body = many<Deliveries>, .idempotent = true});
 }
 
 void RegisterUtilsRoutes(const Group& api, Facade& f) {
@@ -220,11 +226,16 @@ void RegisterTenantRoutes(const Group& api, Facade& f) {
   web.get("/gettenantlocations", c, &C::GetTenantLocations,
           {.query = kTenantId, .answer = many<Tenantlocations>});
   web.post("/createtenantcustomer", c, &C::CreateTenantCustomer,
-           {.body = one<CreateTenantCustomerRequest>, .answer = one<Tenantcustomer>, .key = "data"});
+           {.body = one<CreateTenantCustomerRequest>,
+            .answer = one<Tenantcustomer>,
+            .key = "data",
+            .idempotent = true});
   web.put("/updatelocation", c, &C::UpdateLocation, {.body = one<Tenantlocations>});
-  web.post("/createlocation", c, &C::CreateLocation, {.body = one<Tenantlocations>, .status = 201});
+  web.post("/createlocation", c, &C::CreateLocation,
+           {.body = one<Tenantlocations>, .status = 201, .idempotent = true});
   web.del("/deletelocation", c, &C::DeleteLocation, {.query = "locationid:required tenantid:required"});
-  web.post("/createtenantlocation", c, &C::CreateTenantLocation, {.body = one<Tenantlocations>});
+  web.post("/createtenantlocation", c, &C::CreateTenantLocation,
+           {.body = one<Tenantlocations>, .idempotent = true});
   web.put("/updatetenantlocation", c, &C::UpdateTenantLocation, {.body = one<Tenantlocations>});
 
   Group mob = api.group("/v1/mob/tenants");
@@ -232,7 +243,10 @@ void RegisterTenantRoutes(const Group& api, Facade& f) {
   mob.get("/searchbykeyword", c, &C::GetTenantByKeyword,
           {.query = "keyword:private", .answer = many<TenantSearch>});
   mob.post("/createtenantcustomer", c, &C::CreateTenantCustomer,
-           {.body = one<CreateTenantCustomerRequest>, .answer = one<Tenantcustomer>, .key = "data"});
+           {.body = one<CreateTenantCustomerRequest>,
+            .answer = one<Tenantcustomer>,
+            .key = "data",
+            .idempotent = true});
   mob.get("/getcustomertenants", c, &C::GetCustomerTenants,
           {.query = "customerid:required categoryid tenant:integer", .answer = many<TenantInfo>});
   mob.get("/gettenantlocations", c, &C::GetTenantLocations,
@@ -240,11 +254,12 @@ void RegisterTenantRoutes(const Group& api, Facade& f) {
   mob.get("/gettenantpricing", c, &C::GetTenantPricing,
           {.query = "tenantid applocationid", .answer = one<Tenantpricing>});
   mob.put("/updatelocation", c, &C::UpdateLocation, {.body = one<Tenantlocations>});
-  mob.post("/createlocation", c, &C::CreateLocation, {.body = one<Tenantlocations>, .status = 201});
+  mob.post("/createlocation", c, &C::CreateLocation,
+           {.body = one<Tenantlocations>, .status = 201, .idempotent = true});
   mob.get("/getstaffs", c, &C::GetStaffs, {.query = "tenantid", .answer = many<StaffInfo>});
-  mob.post("/createstaff", c, &C::CreateStaff, {.body = one<User>});
+  mob.post("/createstaff", c, &C::CreateStaff, {.body = one<User>, .idempotent = true});
   mob.post("/createtenantuser", c, &C::CreateTenantUser,
-           {.body = one<Tenants>, .answer = one<UserInfo>, .status = 201});
+           {.body = one<Tenants>, .answer = one<UserInfo>, .status = 201, .idempotent = true});
   mob.get("/gettenantinfo", c, &C::GetTenantInfo,
           {.query = kTenantId + " locationid|locationId|locationID|location_id " +
                     "userid|userId|userID|user_id|appuserid|appuserId|appuserID|appuser_id",
@@ -286,10 +301,15 @@ void RegisterCustomerRoutes(const Group& api, Facade& f) {
   mob.put("/update", c, &C::UpdateCustomer, {.body = one<Customers>, .status = 202});
   mob.get("/getcustomerlocation", c, &C::GetCustomerLocations,
           {.query = "customerid:required", .answer = one<CustomerLocationResult>, .key = ""});
-  mob.post("/createlocations", c, &C::CreateCustomerLocation,
-           {.body = one<Customerlocations>, .answer = one<CustomerLocationResult>, .key = ""});
+  mob.post(
+      "/createlocations", c, &C::CreateCustomerLocation,
+      {.body = one<Customerlocations>, .answer = one<CustomerLocationResult>, .key = "", .idempotent = true});
   mob.post("/createcustomerrequest", c, &C::CreateCustomerRequest,
-           {.body = one<CustomerRequest>, .answer = one<CustomerRequest>, .status = 201, .key = "data"});
+           {.body = one<CustomerRequest>,
+            .answer = one<CustomerRequest>,
+            .status = 201,
+            .key = "data",
+            .idempotent = true});
   mob.get("/getcustomerrequests", c, &C::GetCustomerRequests,
           {.query = "customerid pageno pagesize", .answer = many<CustomerRequest>, .key = "data"});
   mob.get("/gettenantcustomers", c, &C::GetTenantCustomers,
@@ -297,7 +317,8 @@ void RegisterCustomerRoutes(const Group& api, Facade& f) {
   mob.get("/search", c, &C::SearchCustomer,
           {.query = "keyword:private tenantid", .answer = many<CustomerInfo>});
   mob.post("/login", c, &C::CustomerLogin, {.body = one<CustomerLogin>, .answer = one<Customers>});
-  mob.post("/create", c, &C::CreateCustomer, {.body = one<Customers>, .answer = one<CustomerInfo>});
+  mob.post("/create", c, &C::CreateCustomer,
+           {.body = one<Customers>, .answer = one<CustomerInfo>, .idempotent = true});
 
   Group web = api.group("/v1/web/customers");
   web.get("/gettenantcustomers", c, &C::GetTenantCustomers,

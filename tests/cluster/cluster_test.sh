@@ -106,6 +106,23 @@ d=$(create_order)
 check "when the replica is back, listings return to it" within 10 none_list "$d"
 thaw_replica
 
+# --- one Idempotency-Key sent to every server in turn, through PgBouncer ---
+keyed_order() {
+  curl -s --max-time 10 -H 'Content-Type: application/json' -H 'Idempotency-Key: cluster-retry-1' \
+    -X POST "$api/mob/orders/createorder" -d '{
+    "tenantid":1,"locationid":1,"applocationid":1,"customerid":1,"orderstatus":"pending",
+    "orderdate":"2031-02-07 10:00:00","deliverytime":"2031-02-07 12:00:00","itemcount":1,
+    "items":[{"productid":1,"productname":"Cluster item","orderqty":2,"price":10}]}'
+}
+for i in 1 2 3 4 5 6; do keyed_order >"$work/keyed$i"; done
+check "a key repeated on every server creates one order" \
+  test "$(primary "SELECT count(*) FROM orders WHERE orderdate = '2031-02-07 10:00:00'")" = 1
+same_answers() {
+  grep -q '"orderheaderid"' "$work/keyed1" || return 1
+  for i in 2 3 4 5 6; do cmp -s "$work/keyed1" "$work/keyed$i" || return 1; done
+}
+check "and every server answers it the same" same_answers
+
 # --- one of three servers killed under load ---
 load() {
   local out=$1 end=$((SECONDS + 4))

@@ -475,6 +475,49 @@ TEST_F(CoreDbTest, TransactionsCommitOrRollBackOnTheFirstError) {
   EXPECT_EQ(pg().scalar("SELECT count(*) FROM widgets WHERE name = 'after'"), "1");
 }
 
+// Code written for transactions of its own, run inside an enclosing one: each failure undoes only
+// what it would have undone alone, and nothing is committed before the enclosing transaction ends.
+TEST_F(CoreDbTest, AnEnclosingTransactionTurnsInnerOnesIntoSavepoints) {
+  auto whole = db().enclosing([](Tx& tx) -> platform::Status {
+    Widget a = widget("inner");
+    EXPECT_TRUE(db().transaction([&](Tx& inner) { return platform::Status::of(inner.insert(a)); }));
+    // An inner transaction that fails is undone alone; the enclosing one goes on.
+    auto failed = db().transaction([](Tx& inner) -> platform::Status {
+      (void)inner.exec("UPDATE widgets SET qty = 50");
+      return inner.exec("SELEC").error();
+    });
+    EXPECT_EQ(failed.error().sqlstate, "42601");
+    // So does a failed statement outside any transaction, and a failed batch.
+    EXPECT_EQ(db().exec("INSERT INTO widgets (name) VALUES ('inner')").error().sqlstate, "23505");
+    EXPECT_FALSE(db().batch({platform::db::Executor::make("UPDATE widgets SET qty = 60"),
+                             platform::db::Executor::make("SELEC")}));
+    EXPECT_EQ(db().value<int64_t>("SELECT qty FROM widgets WHERE name = 'inner'").value(), 1);
+    EXPECT_TRUE(db().exec("UPDATE widgets SET qty = 2"));
+    // Nothing is visible outside before the end.
+    EXPECT_EQ(pg().scalar("SELECT count(*) FROM widgets"), "0");
+    return platform::Status::of(tx.exec("UPDATE widgets SET qty = qty + 1"));
+  });
+  ASSERT_TRUE(whole) << whole.error().message;
+  EXPECT_EQ(pg().scalar("SELECT string_agg(name || qty, ',') FROM widgets"), "inner3");
+
+  // Its failure undoes everything inside, committed savepoints included.
+  auto undone = db().enclosing([](Tx& tx) -> platform::Status {
+    EXPECT_TRUE(db().transaction(
+        [](Tx& inner) { return platform::Status::of(inner.exec("UPDATE widgets SET qty = 9")); }));
+    EXPECT_TRUE(db().exec("INSERT INTO widgets (name) VALUES ('gone')"));
+    return tx.exec("SELEC").error();
+  });
+  EXPECT_FALSE(undone);
+  EXPECT_EQ(pg().scalar("SELECT string_agg(name || qty, ',') FROM widgets"), "inner3");
+  // Afterwards transactions are transactions of their own again.
+  auto plain = db().transaction([](Tx& tx) -> platform::Status {
+    (void)tx.exec("UPDATE widgets SET qty = 4");
+    return db().transaction([](Tx& inner) { return inner.exec("SELEC").error(); });
+  });
+  EXPECT_FALSE(plain);
+  EXPECT_EQ(pg().scalar("SELECT qty FROM widgets"), "3");
+}
+
 // A long read a chunk at a time: every row once, in the query's order, each into a fresh record
 // (a NULL column reads as zero, not as the previous row's value), an exact multiple of the chunk
 // size without an empty last chunk, and a chunk handler's error stopping the reading.

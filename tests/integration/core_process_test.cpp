@@ -291,8 +291,10 @@ TEST_F(CoreProcessTest, ACompleteStockRequestTableIsLeftUnchanged) {
       "coalesce(column_default, ''), is_nullable FROM information_schema.columns "
       "WHERE table_name = 'stockrequests' ORDER BY ordinal_position";
   const std::string rows = "SELECT stockrequests::text FROM stockrequests ORDER BY requestid";
+  // The Idempotency-Key table is another start-up step's.
   const std::string relations =
-      "SELECT relname, relkind FROM pg_class WHERE relnamespace = 'public'::regnamespace ORDER BY relname";
+      "SELECT relname, relkind FROM pg_class WHERE relnamespace = 'public'::regnamespace "
+      "AND relname NOT LIKE 'idempotency_keys%' ORDER BY relname";
   auto shape_before = fresh.query(shape);
   auto rows_before = fresh.query(rows);
   auto relations_before = fresh.query(relations);

@@ -144,6 +144,32 @@ TEST_F(RouterTest, PreflightAnswers204OnEveryPath) {
   }
 }
 
+TEST_F(RouterTest, PreflightAllowsTheIdempotencyKeyOnlyWhenAskedFor) {
+  struct Case {
+    const char* requested;
+    bool allowed;
+  } cases[] = {
+      {"", false},
+      {"content-type", false},
+      {"Content-Type, idempotency-key", true},
+      {"IDEMPOTENCY-KEY", true},
+      {"x-idempotency-key-2", false},
+  };
+  for (const auto& c : cases) {
+    Request r;
+    r.method = "OPTIONS";
+    r.path = "/live/api/v1/web/orders/createorder";
+    r.headers.emplace_back("Access-Control-Request-Headers", c.requested);
+    std::string expected =
+        "Origin,Content-Type,Accept,Content-Length,Accept-Language,Accept-Encoding,Connection,"
+        "Access-Control-Allow-Origin";
+    if (c.allowed) {
+      expected += ",Idempotency-Key";
+    }
+    EXPECT_EQ(header(Dispatcher(router).handle(r), "Access-Control-Allow-Headers"), expected) << c.requested;
+  }
+}
+
 TEST_F(RouterTest, HandlerAnswersCarryCorsAndFailuresBecomePlainText500) {
   Response ok = send("POST", "/live/api/v1/web/orders/createorder");
   EXPECT_EQ(header(ok, "Access-Control-Allow-Origin"), "*");

@@ -149,6 +149,10 @@ class Connection {
   ~Connection() { close(); }
 
   bool in_tx = false;
+  // The open transaction encloses everything the thread does until it ends (Db::enclosing):
+  // transactions opened inside it are savepoints, and so is each statement run outside them.
+  bool enclosing = false;
+  bool in_savepoint = false;
   // The first statement that failed inside the open transaction. The server has then aborted
   // the transaction, whatever the caller did with that error.
   std::optional<Error> tx_error;
@@ -216,6 +220,16 @@ class Connection {
       tx_error = r.error();
     }
     return r;
+  }
+
+  // True when running the statement would first have to prepare it on this connection: a parse
+  // that fails there aborts an open transaction before anything of the statement's own is sent.
+  bool needs_parse(const Statement& st) const {
+    if (!settings_.prepared) {
+      return false;
+    }
+    Flat f = flatten(st);
+    return !f.has_list && !prepared_.contains(f.sql);
   }
 
   Result<std::vector<Rows>> run_batch(const std::vector<Statement>& sts) {
@@ -607,6 +621,78 @@ Db::Db(Settings s)
     : settings_(std::move(s)),
       reach_(std::make_unique<Reachability>(settings_, settings_.host + ":" + settings_.port)) {}
 
+namespace {
+Statement fixed(const char* sql, std::source_location w = std::source_location::current()) {
+  return Statement{sql, {}, w, {}};
+}
+
+// Undoes what ran since SAVEPOINT `name` and leaves the enclosing transaction as it was before
+// (a failed statement inside no longer aborts it).
+void roll_back_to(Connection& c, std::string_view name) {
+  std::string to = "ROLLBACK TO SAVEPOINT " + std::string(name);
+  std::string release = "RELEASE SAVEPOINT " + std::string(name);
+  auto undone = c.run_batch({Statement{to, {}, std::source_location::current(), {}},
+                             Statement{release, {}, std::source_location::current(), {}}});
+  c.tx_error.reset();
+  if (!undone) {
+    c.tx_error = undone.error();
+  }
+}
+
+// Statements run in an enclosing transaction outside any of its savepoints: each batch gets a
+// savepoint of its own, so that its failure undoes only itself, as it would have done on its own.
+// The savepoint travels in the batch's round trip, except when a statement is yet to be prepared
+// on this connection: preparing it comes before the batch, so the savepoint must be there first.
+Result<std::vector<Rows>> run_guarded(Connection& c, const std::vector<Statement>& sts) {
+  bool apart = std::any_of(sts.begin(), sts.end(), [&](const Statement& st) { return c.needs_parse(st); });
+  std::vector<Statement> guarded;
+  guarded.reserve(sts.size() + 2);
+  if (apart) {
+    if (auto set = c.run(fixed("SAVEPOINT statement")); !set) {
+      return set.error();
+    }
+  } else {
+    guarded.push_back(fixed("SAVEPOINT statement"));
+  }
+  guarded.insert(guarded.end(), sts.begin(), sts.end());
+  guarded.push_back(fixed("RELEASE SAVEPOINT statement"));
+  auto r = c.run_batch(guarded);
+  if (!r) {
+    roll_back_to(c, "statement");
+    return r.error();
+  }
+  std::vector<Rows> out(std::make_move_iterator(r->begin() + (apart ? 0 : 1)),
+                        std::make_move_iterator(r->end() - 1));
+  return out;
+}
+
+// Everything between `open` and `close` runs in a transaction (or a savepoint); `undo` ends it
+// when fn fails, throws, or lets a failed statement pass.
+Status run_in(Connection& c, const std::function<Status(Tx&)>& fn, const std::function<void()>& undo,
+              const Statement& close) {
+  Tx tx(c);
+  Status result;
+  try {
+    result = fn(tx);
+  } catch (...) {
+    undo();
+    throw;
+  }
+  if (!result) {
+    undo();
+    return result;
+  }
+  if (c.tx_error) {
+    // A failure the callback let pass: COMMIT would quietly roll back and report success.
+    Error first = *c.tx_error;
+    undo();
+    return first;
+  }
+  auto closed = c.run(close);
+  return Status::of(closed);
+}
+}  // namespace
+
 Db::~Db() {
   drop_thread_connection(this);
 }
@@ -630,55 +716,74 @@ Status Db::ping() {
 }
 
 Result<Rows> Db::run(const Statement& st) {
-  return connection().run(st);
+  Connection& c = connection();
+  if (c.enclosing && !c.in_savepoint) {
+    auto rows = run_guarded(c, {st});
+    if (!rows) {
+      return rows.error();
+    }
+    return std::move(rows->front());
+  }
+  return c.run(st);
 }
 
 Result<std::vector<Rows>> Db::run_batch(const std::vector<Statement>& st) {
-  return connection().run_batch(st);
+  Connection& c = connection();
+  if (c.enclosing && !c.in_savepoint) {
+    return run_guarded(c, st);
+  }
+  return c.run_batch(st);
 }
 
 Status Db::transaction(const std::function<Status(Tx&)>& fn) {
   Connection& c = connection();
+  if (c.in_tx && c.enclosing && !c.in_savepoint) {
+    // Inside an enclosing transaction: this one is a savepoint of it.
+    if (auto begin = c.run(fixed("SAVEPOINT tx")); !begin) {
+      return begin.error();
+    }
+    c.in_savepoint = true;
+    struct leave {
+      Connection& c;
+      ~leave() { c.in_savepoint = false; }
+    } left{c};
+    return run_in(
+        c, fn, [&] { roll_back_to(c, "tx"); }, fixed("RELEASE SAVEPOINT tx"));
+  }
   if (c.in_tx) {
     // Already inside a transaction on this thread: join it.
     Tx tx(c);
     return fn(tx);
   }
-  if (auto begin = c.run(Statement{"BEGIN", {}, std::source_location::current(), {}}); !begin) {
+  return outermost(fn, false);
+}
+
+Status Db::enclosing(const std::function<Status(Tx&)>& fn) {
+  if (connection().in_tx) {
+    return make_error("an enclosing transaction cannot start inside another transaction");
+  }
+  return outermost(fn, true);
+}
+
+Status Db::outermost(const std::function<Status(Tx&)>& fn, bool enclosing) {
+  Connection& c = connection();
+  if (auto begin = c.run(fixed("BEGIN")); !begin) {
     return begin.error();
   }
   c.in_tx = true;
+  c.enclosing = enclosing;
   c.tx_error.reset();
-  Tx tx(c);
   // Both ends run while `in_tx` is still set, so they can only reach the transaction's own
   // connection: a COMMIT on a fresh connection would report success for lost work.
-  auto rollback = [&] {
-    (void)c.run(Statement{"ROLLBACK", {}, std::source_location::current(), {}});
-    c.in_tx = false;
-  };
-  Status result;
-  try {
-    result = fn(tx);
-  } catch (...) {
-    rollback();
-    throw;
-  }
-  if (!result) {
-    rollback();
-    return result;
-  }
-  if (c.tx_error) {
-    // A failure the callback let pass: COMMIT would quietly roll back and report success.
-    Error first = *c.tx_error;
-    rollback();
-    return first;
-  }
-  auto commit = c.run(Statement{"COMMIT", {}, std::source_location::current(), {}});
-  c.in_tx = false;
-  if (!commit) {
-    return commit.error();
-  }
-  return {};
+  struct leave {
+    Connection& c;
+    ~leave() {
+      c.in_tx = false;
+      c.enclosing = false;
+    }
+  } left{c};
+  return run_in(
+      c, fn, [&] { (void)c.run(fixed("ROLLBACK")); }, fixed("COMMIT"));
 }
 
 Result<Rows> Tx::run(const Statement& st) {

@@ -530,8 +530,15 @@ class Db : public Executor {
   // work on the main thread), so that only the workers hold connections while serving.
   void release_thread_connection();
 
-  // BEGIN; fn; COMMIT. The first error (or an exception) rolls everything back.
+  // BEGIN; fn; COMMIT. The first error (or an exception) rolls everything back. Inside an
+  // enclosing transaction it is a savepoint of it: its failure undoes only its own work.
   Status transaction(const std::function<Status(Tx&)>& fn);
+
+  // BEGIN; fn; COMMIT around code written for transactions of its own (a whole request's
+  // handler): every transaction it opens becomes a savepoint, and every statement it runs outside
+  // them a savepoint of its own, so a failure inside undoes just what it would have undone alone,
+  // yet nothing is committed before fn ends. Statements fn runs through `Tx` are not guarded.
+  Status enclosing(const std::function<Status(Tx&)>& fn);
 
   Result<Rows> run(const Statement& st) override;
 
@@ -546,6 +553,7 @@ class Db : public Executor {
  private:
   friend class Reads;
   Connection& connection();
+  Status outermost(const std::function<Status(Tx&)>& fn, bool enclosing);
   Settings settings_;
   std::unique_ptr<Reachability> reach_;
   Reads reads_{*this};

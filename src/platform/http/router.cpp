@@ -13,6 +13,30 @@ constexpr std::string_view kAllowMethods = "GET,POST,HEAD,PUT,DELETE,PATCH,OPTIO
 constexpr std::string_view kAllowHeaders =
     "Origin,Content-Type,Accept,Content-Length,Accept-Language,Accept-Encoding,Connection,"
     "Access-Control-Allow-Origin";
+// Added to the list only for a preflight that asks for it, so every other preflight answer keeps
+// the list above.
+constexpr std::string_view kIdempotencyKey = "Idempotency-Key";
+
+// True when the preflight's Access-Control-Request-Headers names `name` (any letter case).
+bool requests_header(const Request& req, std::string_view name) {
+  std::string asked = req.header("Access-Control-Request-Headers");
+  std::string_view rest = asked;
+  while (!rest.empty()) {
+    size_t comma = rest.find(',');
+    std::string_view item = rest.substr(0, comma);
+    while (!item.empty() && (item.front() == ' ' || item.front() == '\t')) {
+      item.remove_prefix(1);
+    }
+    while (!item.empty() && (item.back() == ' ' || item.back() == '\t')) {
+      item.remove_suffix(1);
+    }
+    if (iequals(item, name)) {
+      return true;
+    }
+    rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
+  }
+  return false;
+}
 
 void add_vary(Response& res, std::string_view value) {
   for (auto& [k, v] : res.headers) {
@@ -25,7 +49,7 @@ void add_vary(Response& res, std::string_view value) {
   res.headers.emplace_back("Vary", std::string(value));
 }
 
-Response preflight() {
+Response preflight(const Request& req) {
   Response r;
   r.status = 204;
   add_vary(r, "Origin");
@@ -34,7 +58,12 @@ Response preflight() {
   r.headers.emplace_back("Access-Control-Allow-Origin", "*");
   r.headers.emplace_back("Access-Control-Allow-Methods", std::string(kAllowMethods));
   r.headers.emplace_back("Access-Control-Allow-Credentials", "true");
-  r.headers.emplace_back("Access-Control-Allow-Headers", std::string(kAllowHeaders));
+  std::string allow(kAllowHeaders);
+  if (requests_header(req, kIdempotencyKey)) {
+    allow += ',';
+    allow += kIdempotencyKey;
+  }
+  r.headers.emplace_back("Access-Control-Allow-Headers", std::move(allow));
   return r;
 }
 }  // namespace
@@ -80,7 +109,7 @@ Dispatcher::Step Dispatcher::begin(Request& req) const {
     return s;
   }
   if (req.method == "OPTIONS") {
-    s.answer = preflight();
+    s.answer = preflight(req);
     return s;
   }
   auto match = router_.find(req.method, req.path);
@@ -97,16 +126,19 @@ Dispatcher::Step Dispatcher::begin(Request& req) const {
 }
 
 Response Dispatcher::invoke(const Handler& h, const Request& req) {
-  Response res;
-  try {
-    res = h(req);
-  } catch (const std::exception& e) {
-    res = text(500, e.what());
-  } catch (...) {
-    res = text(500, "Internal Server Error");
-  }
+  Response res = call(h, req);
   finish(res);
   return res;
+}
+
+Response Dispatcher::call(const Handler& h, const Request& req) {
+  try {
+    return h(req);
+  } catch (const std::exception& e) {
+    return text(500, e.what());
+  } catch (...) {
+    return text(500, "Internal Server Error");
+  }
 }
 
 void Dispatcher::finish(Response& res) {

@@ -35,6 +35,8 @@ struct Doc {
   unsigned status = 200;  // the HTTP status of a successful answer
   // The envelope's member that carries `answer`; empty: `answer` is the whole body.
   std::string_view key = "details";
+  // Takes an optional Idempotency-Key header (platform/http/idempotency.hpp): a route that creates rows.
+  bool idempotent = false;
 };
 
 class Router {
@@ -131,6 +133,8 @@ class Dispatcher {
 
   // Runs the handler, turning exceptions into the plain-text 500.
   static Response invoke(const Handler& h, const Request& req);
+  // As invoke(), without the CORS headers finish() adds.
+  static Response call(const Handler& h, const Request& req);
 
   // Adds the CORS headers every non-preflight answer carries.
   static void finish(Response& res);

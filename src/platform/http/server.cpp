@@ -9,6 +9,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <future>
 #include <mutex>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "platform/db/db.hpp"
+#include "platform/http/idempotency.hpp"
 #include "platform/http/request_reader.hpp"
 #include "platform/ops/access_log.hpp"
 #include "platform/ops/log.hpp"
@@ -30,7 +32,8 @@ using tcp = asio::ip::tcp;
 
 struct Server::Impl {
   Impl(const Router& r, int workers, int io, ServerLimits l)
-      : dispatcher(r),
+      : router(r),
+        dispatcher(r),
         worker_pool(static_cast<size_t>(workers)),
         late_pool(1),
         io_threads(io),
@@ -41,6 +44,7 @@ struct Server::Impl {
 
   static constexpr const char* kLateText = "timed out waiting for a free database connection";
 
+  const Router& router;
   Dispatcher dispatcher;
   asio::thread_pool worker_pool;
   // Runs the requests that waited too long for a worker; their statements fail at once.
@@ -107,7 +111,12 @@ struct Server::Impl {
         counts->handler_started(std::chrono::steady_clock::now() - queued_at);
       }
       if (!peer_gone(fd)) {
-        res = Dispatcher::invoke(handler, req);
+        if (keys != nullptr) {
+          res = keys->handle(req, route, [this] { return Dispatcher::call(handler, req); });
+          Dispatcher::finish(*res);
+        } else {
+          res = Dispatcher::invoke(handler, req);
+        }
       }
       if (counts != nullptr) {
         counts->handler_done();
@@ -129,7 +138,9 @@ struct Server::Impl {
     Request req;
     const Handler& handler;
     int fd;
-    metrics::Registry* counts;  // none when metrics are off
+    metrics::Registry* counts;    // none when metrics are off
+    Idempotency* keys = nullptr;  // set for a route that takes an Idempotency-Key
+    std::string route;            // "POST /path", the keys' scope
     std::chrono::steady_clock::time_point queued_at = std::chrono::steady_clock::now();
     std::atomic<int> state{queued};
     std::optional<Response> res;  // none when the client had gone
@@ -138,8 +149,13 @@ struct Server::Impl {
 
   // The handler's answer, or none when the client went away before it started. The request is
   // the job's while it waits or runs, and given back once it is done.
-  asio::awaitable<std::optional<Response>> run_handler(const Handler& h, Request& req, int fd) {
+  asio::awaitable<std::optional<Response>> run_handler(const Handler& h, int route, Request& req, int fd) {
     auto job = std::make_shared<Job>(co_await asio::this_coro::executor, std::move(req), h, fd, metrics);
+    if (idempotency != nullptr && router.docs()[static_cast<size_t>(route)].idempotent) {
+      const auto& [method, path] = router.routes()[static_cast<size_t>(route)];
+      job->keys = idempotency;
+      job->route = method + " " + Router::normalise(path);
+    }
     job->wake.expires_after(limits.worker_wait);
     asio::post(worker_pool, [job] { job->run_if_queued(); });
     for (;;) {
@@ -157,12 +173,13 @@ struct Server::Impl {
     }
   }
 
-  void observed(const Request& req, int route, unsigned status, std::chrono::nanoseconds elapsed) const {
+  void observed(const Request& req, int route, unsigned status, std::chrono::nanoseconds elapsed,
+                bool replayed = false) const {
     if (metrics != nullptr) {
       metrics->record(route, status, elapsed);
     }
     if (access_log) {
-      log::line(access_log::line(req, status, elapsed));
+      log::line(access_log::line(req, status, elapsed, replayed));
     }
   }
 
@@ -233,19 +250,21 @@ struct Server::Impl {
       if (step.answer) {
         res = std::move(*step.answer);
       } else {
-        auto done = co_await run_handler(*step.handler, req, stream.socket().native_handle());
+        auto done = co_await run_handler(*step.handler, step.route, req, stream.socket().native_handle());
         if (!done) {
           break;
         }
         res = std::move(*done);
       }
       unsigned status = res.status;
+      bool replayed = std::any_of(res.headers.begin(), res.headers.end(),
+                                  [](const auto& h) { return h.first == kReplayed; });
       bool keep = msg.keep_alive() && !draining;
       auto out = to_message(std::move(res), head, version, keep);
       stream.expires_after(limits.body_timeout);
       auto [wec, wn] = co_await bhttp::async_write(stream, out, asio::as_tuple(asio::use_awaitable));
       if (metrics != nullptr || access_log) {
-        observed(req, step.route, status, std::chrono::steady_clock::now() - started);
+        observed(req, step.route, status, std::chrono::steady_clock::now() - started, replayed);
       }
       if (wec || !keep) {
         break;
@@ -289,6 +308,7 @@ struct Server::Impl {
   std::atomic<bool> draining{false};
   metrics::Registry* metrics = nullptr;
   bool access_log = false;
+  Idempotency* idempotency = nullptr;
 };
 
 ConnectionBudget connection_budget(size_t configured, size_t reserved) {
@@ -346,6 +366,10 @@ std::optional<std::string> Server::listen(uint16_t port, const std::string& addr
 void Server::observe(metrics::Registry* metrics, bool access_log) {
   impl_->metrics = metrics;
   impl_->access_log = access_log;
+}
+
+void Server::take_idempotency_keys(Idempotency& store) {
+  impl_->idempotency = &store;
 }
 
 size_t Server::in_flight() const {

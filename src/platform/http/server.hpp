@@ -16,6 +16,8 @@ class Registry;
 
 namespace platform::http {
 
+class Idempotency;
+
 struct ServerLimits {
   size_t body_bytes = 4 * 1024 * 1024;  // larger bodies answer 413
   size_t header_bytes = 4096;           // larger request heads answer 431
@@ -67,6 +69,8 @@ class Server {
   // Before start(): counts every answered request in `metrics` (when not null) and writes the
   // access log line for it (when `access_log`).
   void observe(metrics::Registry* metrics, bool access_log);
+  // Before start(): the routes marked `idempotent` take an Idempotency-Key, kept in `store`.
+  void take_idempotency_keys(Idempotency& store);
   // Requests being read, handled or answered now.
   size_t in_flight() const;
   // Starts accepting and serving on the I/O threads; returns at once.

@@ -81,7 +81,7 @@ std::string loggable_target(const Request& req) {
   return out;
 }
 
-std::string line(const Request& req, unsigned status, std::chrono::nanoseconds elapsed) {
+std::string line(const Request& req, unsigned status, std::chrono::nanoseconds elapsed, bool replayed) {
   std::string out = "access method=";
   append_safe(out, req.method);
   out += " path=";
@@ -93,6 +93,9 @@ std::string line(const Request& req, unsigned status, std::chrono::nanoseconds e
   out += ms;
   out += " request_id=";
   out += request_id(req);
+  if (replayed) {
+    out += " replayed=true";
+  }
   return out;
 }
 

@@ -23,7 +23,9 @@ std::string request_id(const Request& req);
 // line cannot be split or forged.
 std::string loggable_target(const Request& req);
 
-// `access method=GET path=/x?pageno=1&keyword=* status=200 duration_ms=1.234 request_id=...`
-std::string line(const Request& req, unsigned status, std::chrono::nanoseconds elapsed);
+// `access method=GET path=/x?pageno=1&keyword=* status=200 duration_ms=1.234 request_id=...`, with
+// ` replayed=true` at the end for an answer served again for a repeated Idempotency-Key.
+std::string line(const Request& req, unsigned status, std::chrono::nanoseconds elapsed,
+                 bool replayed = false);
 
 }  // namespace platform::access_log

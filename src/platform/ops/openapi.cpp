@@ -119,6 +119,22 @@ bj::array parameters(const QueryParams& query) {
   return out;
 }
 
+// The optional header of the routes that create rows.
+bj::object idempotency_key() {
+  return bj::object{
+      {"name", "Idempotency-Key"},
+      {"in", "header"},
+      {"required", false},
+      {"description",
+       "Makes a retry safe: the first request with a key runs, and its successful answer is stored with "
+       "the key for IDEMPOTENCY_TTL (24 h by default); a repeat with the same key and the same query and "
+       "body gets that answer again with the header Idempotent-Replayed: true, without running again. "
+       "Keys are scoped by route and by the tenant, customer, user and partner ids the request names. "
+       "Other answers are not stored."},
+      {"schema",
+       bj::object{{"type", "string"}, {"minLength", 1}, {"maxLength", 255}, {"pattern", "^[!-~]+$"}}}};
+}
+
 bj::value json_content(bj::value schema) {
   return bj::object{{"application/json", bj::object{{"schema", std::move(schema)}}}};
 }
@@ -201,8 +217,12 @@ std::string openapi_document(const Router& router, const ApiInfo& info) {
                   {"summary", bj::string(method + " " + path)},
                   {"tags", bj::array{bj::value(tag_of(path))}}};
     tags.insert(tag_of(path));
-    if (bj::array p = parameters(doc.query); !p.empty()) {
-      op["parameters"] = std::move(p);
+    bj::array params = parameters(doc.query);
+    if (doc.idempotent) {
+      params.push_back(idempotency_key());
+    }
+    if (!params.empty()) {
+      op["parameters"] = std::move(params);
     }
     if (doc.body.record != nullptr || doc.body.type != nullptr) {
       op["requestBody"] =
@@ -215,6 +235,14 @@ std::string openapi_document(const Router& router, const ApiInfo& info) {
                            {"content", json_content(bj::object{{"$ref", schema_ref(kEnvelope)}})}}},
         {"500", bj::object{{"description", "Failed: the error's text in the message"},
                            {"content", json_content(bj::object{{"$ref", schema_ref(kEnvelope)}})}}}};
+    if (doc.idempotent) {
+      bj::object& responses = op["responses"].as_object();
+      responses["409"] =
+          bj::object{{"description", "The first request with this Idempotency-Key is still running"},
+                     {"content", json_content(bj::object{{"$ref", schema_ref(kEnvelope)}})}};
+      responses["422"] = bj::object{{"description", "This Idempotency-Key was used with another request"},
+                                    {"content", json_content(bj::object{{"$ref", schema_ref(kEnvelope)}})}};
+    }
     bj::value& entry = paths[path];
     if (!entry.is_object()) {
       entry.emplace_object();
