@@ -14,6 +14,7 @@
 #
 #   scripts/cluster.sh start [N]   start everything (N servers, default 3); ports in $CLUSTER_DIR/cluster.env
 #   scripts/cluster.sh stop        stop everything and remove $CLUSTER_DIR
+#   scripts/cluster.sh switchover  planned switchover to the synchronous standby, requests held meanwhile
 #
 # Settings: CLUSTER_DIR (default /tmp/liveapi-cluster), SERVER_BINARY (default $BUILD_DIR/server),
 # CLUSTER_DEMO=0 to leave out the demo data, CLUSTER_POOL_SIZE (per server, default 4),
@@ -273,6 +274,7 @@ server_login_retry = 1
 server_connect_timeout = 3
 query_wait_timeout = 30
 ignore_startup_parameters = options,extra_float_digits
+admin_users = postgres
 logfile = $dir/pgbouncer.log
 pidfile = $dir/pgbouncer.pid
 EOF
@@ -402,11 +404,56 @@ stop() {
   rm -rf "$dir"
 }
 
+# A planned switchover that costs no request: PgBouncer holds new transactions (PAUSE waits for
+# the running ones to end and closes its server sessions), Patroni hands the leader key to the
+# synchronous standby, and once haproxy reaches the new leader PgBouncer resumes and connects there.
+# Requests wait for the few seconds this takes instead of failing.
+switchover() {
+  # shellcheck disable=SC1091
+  source "$dir/cluster.env"
+  local rest_ports old="" candidate
+  read -ra rest_ports <<<"$REST_PORTS"
+  for i in $(seq 1 $nodes); do
+    [ "$(curl -s -o /dev/null -w '%{http_code}' --max-time 1 "http://127.0.0.1:${rest_ports[$((i - 1))]}/primary")" = 200 ] &&
+      old=$i
+  done
+  [ -n "$old" ] || { echo "no leader to switch over from" >&2; return 1; }
+  local q="psql -h 127.0.0.1 -U postgres -Atq"
+  candidate=$($q -p "$WRITE_PORT" -d live -c "SELECT application_name FROM pg_stat_replication WHERE sync_state = 'sync'")
+  [ -n "$candidate" ] || { echo "no synchronous standby to switch over to" >&2; return 1; }
+  local node_ports
+  read -ra node_ports <<<"$NODE_PORTS"
+  local new_port=${node_ports[$((${candidate#node} - 1))]}
+  local admin="$q -p $BOUNCER_PORT -d pgbouncer"
+  if ! timeout 20 $admin -c "PAUSE live" >/dev/null; then
+    $admin -c "RESUME live" >/dev/null 2>&1 || true
+    echo "PgBouncer could not pause within 20 s (a long transaction?); nothing changed" >&2
+    return 1
+  fi
+  local status=0
+  # Patroni's REST API answers once the candidate holds the leader key (patronictl switchover does the same).
+  curl -s --max-time 60 -X POST "http://127.0.0.1:${rest_ports[$((old - 1))]}/switchover" \
+    -d "{\"leader\":\"node$old\",\"candidate\":\"$candidate\"}" >"$dir/switchover.log" 2>&1 || status=$?
+  grep -q 'Successfully' "$dir/switchover.log" || status=1
+  if [ $status = 0 ]; then
+    status=1
+    for _ in $(seq 1 150); do
+      [ "$($q -p "$WRITE_PORT" -d live -c \
+        "SELECT NOT pg_is_in_recovery() AND inet_server_port() = $new_port" 2>/dev/null)" = t ] && status=0 && break
+      sleep 0.2
+    done
+  fi
+  $admin -c "RESUME live" >/dev/null
+  [ $status = 0 ] || { echo "switchover did not complete: $(cat "$dir/switchover.log")" >&2; return 1; }
+  echo "switched over from node$old to $candidate"
+}
+
 case "$cmd" in
   start) start "${2:-3}" ;;
   stop) stop ;;
+  switchover) switchover ;;
   *)
-    echo "usage: $0 start [N] | stop" >&2
+    echo "usage: $0 start [N] | stop | switchover" >&2
     exit 2
     ;;
 esac

@@ -13,13 +13,19 @@
 # requests, and listings answered during the outage.
 #   tests/cluster/failover_test.sh SERVER_BINARY
 # FAILOVER_WRITERS (default 8) and FAILOVER_READERS (default 2) clients; FAILOVER_REPORT=file appends
-# the figures to that file.
+# the figures to that file; FAILOVER_LOGS=dir keeps the logs (cluster, nodes, requests) there.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 export SERVER_BINARY=${1:?usage: $0 SERVER_BINARY}
 CLUSTER_DIR=$(mktemp -d /tmp/liveapi-failover-test.XXXXXX)
 export CLUSTER_DIR CLUSTER_DEMO=1 CLUSTER_POOL_SIZE=${CLUSTER_POOL_SIZE:-8}
-trap '"$root/scripts/cluster.sh" stop' EXIT
+# FAILOVER_LOGS=dir keeps the cluster's logs there.
+keep_logs() {
+  [ -n "${FAILOVER_LOGS:-}" ] || return 0
+  mkdir -p "$FAILOVER_LOGS"
+  (cd "$CLUSTER_DIR" && cp -r --parents ./*.log ./node*/*.log ./node*/log test "$FAILOVER_LOGS" 2>/dev/null)
+}
+trap 'keep_logs; "$root/scripts/cluster.sh" stop' EXIT
 "$root/scripts/cluster.sh" start 3 || exit 1
 # shellcheck disable=SC1091
 source "$CLUSTER_DIR/cluster.env"
@@ -48,7 +54,7 @@ check() {
 
 # Statements on the leader, through haproxy.
 leader_sql() { psql -h 127.0.0.1 -p "$WRITE_PORT" -U postgres -d live -Atqc "$1"; }
-node_sql() { psql -h 127.0.0.1 -p "${pg_ports[$(($1 - 1))]}" -U postgres -d live -Atqc "$2"; }
+node_sql() { psql -h 127.0.0.1 -p "${pg_ports[$(($1 - 1))]}" -U postgres -d live -Atqc "$2" 2>/dev/null; }
 rest() { curl -s -o /dev/null -w '%{http_code}' --max-time 1 "http://127.0.0.1:${rest_ports[$(($1 - 1))]}$2"; }
 
 # The node (1-3) whose Patroni answers /primary with 200, or nothing.
@@ -106,6 +112,7 @@ writer() {
     id=$(grep -o '"orderheaderid":[0-9]*' <<<"$body" | head -1 | cut -d: -f2)
     orderid=$(grep -o '"orderid":"[^"]*"' <<<"$body" | head -1 | cut -d'"' -f4)
     echo "$t0 $t1 $code ${id:--} ${orderid:--}" >>"$out"
+    [ -n "$id" ] || echo "$t1 $code ${body:0:300}" >>"$work/failures"
   done
 }
 # reader: "<sent> <answered> <status>" of the tenant's order listing (read from a replica).
@@ -122,11 +129,12 @@ reader() {
   done
 }
 start_load() {
-  rm -f "$work/stop" "$work"/w* "$work"/r*
+  rm -f "$work/stop" "$work"/w* "$work"/r* "$work/failures"
   for c in $(seq 1 "$writers"); do writer "$c" "$work/w$c" & done
   for c in $(seq 1 "$readers"); do reader "$work/r$c" & done
 }
 stop_load() {
+  stopped=$(now)
   touch "$work/stop"
   wait
 }
@@ -144,28 +152,35 @@ figures() {
     k=$(awk '!($3 == 200 && $4 != "-")' "$f" | wc -l)
     [ "$k" -gt "$worst" ] && worst=$k
   done
-  back=$(cat "$work"/w* | awk -v f="$fault" '$3 == 200 && $4 != "-" && $1 > f { print $2 - f }' | sort -n | head -1)
-  gap=$(cat "$work"/w* | awk '$3 == 200 && $4 != "-" { print $2 }' | sort -n |
-    awk 'NR > 1 && $1 - p > g { g = $1 - p } { p = $1 } END { printf "%.2f", g }')
-  local reads_total reads_ok reads_during
+  # The outage: the longest time without an acknowledged order that ends after the fault (and
+  # before the load stopped); writes are back when it ends.
+  local outage
+  outage=$(cat "$work"/w* | awk -v s="$stopped" '$3 == 200 && $4 != "-" && $2 <= s { print $2 }' | sort -n |
+    awk -v f="$fault" 'NR > 1 && $1 > f && $1 - p > g { g = $1 - p; e = $1 } { p = $1 }
+      END { if (e) printf "%.2f %.2f", e - f, g }')
+  back=${outage% *}
+  gap=${outage#* }
+  local reads_total reads_ok reads_during reads_failed_during from to
   reads_total=$(cat "$work"/r* | wc -l)
   reads_ok=$(cat "$work"/r* | awk '$3 == 200' | wc -l)
-  # Listings answered while no order could be acknowledged (from the fault until writes were back).
-  reads_during=$(cat "$work"/r* | awk -v f="$fault" -v b="${back:-1e9}" '$3 == 200 && $2 > f && $2 < f + b' | wc -l)
-  local reads_failed_during
-  reads_failed_during=$(cat "$work"/r* | awk -v f="$fault" -v b="${back:-1e9}" '$3 != 200 && $2 > f && $2 < f + b' | wc -l)
-  printf -v line '%s: writes back after %s s (first acknowledged order begun after the fault), longest time without an acknowledged order %s s; orders %d sent, %d acknowledged, %d failed (at most %d for one client); listings %d of %d answered, %d answered and %d failed during the outage' \
-    "$name" "${back:-never}" "$gap" "$total_w" "$acks" "$failed_w" "$worst" "$reads_ok" "$reads_total" \
+  # Listings answered and failed during the outage.
+  from=$(awk -v f="$fault" -v b="${back:-1e9}" -v g="${gap:-0}" 'BEGIN { printf "%.6f", f + b - g }')
+  to=$(awk -v f="$fault" -v b="${back:-1e9}" 'BEGIN { printf "%.6f", f + b }')
+  reads_during=$(cat "$work"/r* | awk -v a="$from" -v b="$to" '$3 == 200 && $2 > a && $2 < b' | wc -l)
+  reads_failed_during=$(cat "$work"/r* | awk -v a="$from" -v b="$to" '$3 != 200 && $2 > a && $2 < b' | wc -l)
+  printf -v line '%s: writes back %s s after the fault, %s s without an acknowledged order; orders %d sent, %d acknowledged, %d failed (at most %d for one client); listings %d of %d answered, during the outage %d answered and %d failed' \
+    "$name" "${back:-never}" "${gap:-?}" "$total_w" "$acks" "$failed_w" "$worst" "$reads_ok" "$reads_total" \
     "$reads_during" "$reads_failed_during"
   echo "$line"
   [ -n "$report" ] && echo "$line" >>"$report"
   worst_failures=$worst
   writes_back=${back:-}
+  [ -f "$work/failures" ] && echo "failed orders: $(sort "$work/failures" | cut -d' ' -f2- | sed 's/"orderheaderid.*//' | sort | uniq -c | head -5)"
+  cat "$work"/w* | awk '$3 == 200 && $4 != "-" { print $4 "," $5 }' >>"$work/acks.csv"
 }
 
 # Every acknowledged order on the leader exactly once, with the number its client was given.
 acknowledged_present() {
-  cat "$work"/w* | awk '$3 == 200 && $4 != "-" { print $4 "," $5 }' >>"$work/acks.csv"
   local missing
   missing=$(psql -h 127.0.0.1 -p "$WRITE_PORT" -U postgres -d live -Atq -v ON_ERROR_STOP=1 <<EOF
 CREATE TEMP TABLE acks (orderheaderid bigint, orderid text);
@@ -224,11 +239,11 @@ check "the stock movements of the demo data match its orders" stock_matches_orde
 old=$(leader)
 rewound=$(rewinds "$old")
 start_load
-sleep 3
+sleep 2
 fault=$(now)
 kill -9 "$(head -1 "${CLUSTER_DIR}/node$old/data/postmaster.pid")"
 check "postgres killed: another node becomes the leader" within 60 new_leader_other_than "$old"
-sleep 5
+sleep 4
 stop_load
 figures "postgres killed with SIGKILL" "$fault"
 check "postgres killed: orders are acknowledged again" test -n "$writes_back"
@@ -239,13 +254,13 @@ rejoined "$old" "postgres killed" "$rewound"
 old=$(leader)
 rewound=$(rewinds "$old")
 start_load
-sleep 3
+sleep 2
 fault=$(now)
 kill -9 "$(cat "$CLUSTER_DIR/node$old/patroni.pid")"
 check "Patroni killed: another node becomes the leader once the leader key expires" within 60 new_leader_other_than "$old"
 check "Patroni killed: the fenced node's PostgreSQL still runs, as a primary nobody reaches" \
   test "$(node_sql "$old" "SELECT pg_is_in_recovery()")" = f
-sleep 5
+sleep 4
 stop_load
 figures "Patroni killed with SIGKILL (node fenced)" "$fault"
 check "Patroni killed: orders are acknowledged again" test -n "$writes_back"
@@ -260,15 +275,14 @@ old=$(leader)
 candidate=$(sync_standby)
 rewound=$(rewinds "$old")
 start_load
-sleep 3
+sleep 2
 fault=$(now)
-patronictl -c "$CLUSTER_DIR/node$old/patroni.yml" switchover --leader "node$old" --candidate "node$candidate" \
-  --force >"$work/switchover.log" 2>&1
+check "switchover: the cluster script switches over" "$root/scripts/cluster.sh" switchover
 check "switchover: node$candidate is the leader" within 30 eval '[ "$(leader)" = "$candidate" ]'
-sleep 5
+sleep 4
 stop_load
 figures "planned switchover" "$fault"
-check "switchover: it costs at most the request each client had in flight" test "$worst_failures" -le 1
+check "switchover: PgBouncer holds the requests meanwhile, none fails" test "$worst_failures" -eq 0
 verify "switchover"
 rejoined "$old" "switchover" "$rewound"
 
