@@ -396,7 +396,9 @@ stop() {
   done
   sleep 0.5
   for d in "$dir"/node*/data; do
-    [ -f "$d/PG_VERSION" ] && as_postgres "$pgbin/pg_ctl -D '$d' -m immediate -w stop" >/dev/null 2>&1 || true
+    if [ -f "$d/PG_VERSION" ]; then
+      as_postgres "$pgbin/pg_ctl -D '$d' -m immediate -w stop" >/dev/null 2>&1 || true
+    fi
   done
   stop_pidfile "$dir/etcd.pid"
   [ -f "$dir/etcd-data" ] && rm -rf "$(cat "$dir/etcd-data")"

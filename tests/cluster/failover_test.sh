@@ -282,6 +282,11 @@ check "switchover: node$candidate is the leader" within 30 eval '[ "$(leader)" =
 sleep 4
 stop_load
 figures "planned switchover" "$fault"
+# How long PgBouncer held new transactions (from its log: PAUSE to RESUME).
+held=$(grep -E "(PAUSE|RESUME) 'live' command issued" "$CLUSTER_DIR/pgbouncer.log" | tail -2 | cut -d' ' -f1-2 |
+  while read -r d t; do date -d "$d $t" +%s.%N; done | awk 'NR == 1 { a = $1 } NR == 2 { printf "%.2f", $1 - a }')
+echo "planned switchover: PgBouncer held new transactions for ${held:-?} s"
+[ -n "$report" ] && echo "planned switchover: PgBouncer held new transactions for ${held:-?} s" >>"$report"
 check "switchover: PgBouncer holds the requests meanwhile, none fails" test "$worst_failures" -eq 0
 verify "switchover"
 rejoined "$old" "switchover" "$rewound"
