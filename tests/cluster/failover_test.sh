@@ -4,13 +4,13 @@
 #   1. the primary's PostgreSQL killed with SIGKILL (Patroni fails over at once);
 #   2. the primary's Patroni killed with SIGKILL, its PostgreSQL left running: haproxy stops sending
 #      it anything and the leader key expires; started again, that Patroni demotes its node;
-#   3. a planned switchover.
+#   3. a planned switchover (scripts/cluster.sh switchover), which fails no request.
 # After each: every order a client saw acknowledged is on the new primary exactly once, order numbers
 # are unique and gap-free per tenant and match the counters, the stock movements match the order
-# items, and the old primary is back as a streaming replica (pg_rewind) with no manual step.
-# Measured and printed, not asserted (the machine may be busy): seconds from the fault to the first
-# acknowledged order begun after it, the longest time without an acknowledged order, failed
-# requests, and listings answered during the outage.
+# items, and the old primary is back as a streaming replica (pg_rewind if needed) with no manual step.
+# Measured and printed, not asserted (the machine may be busy): the longest time without an
+# acknowledged order and when it ended (writes back) from the fault, failed requests, and listings
+# answered and failed meanwhile.
 #   tests/cluster/failover_test.sh SERVER_BINARY
 # FAILOVER_WRITERS (default 8) and FAILOVER_READERS (default 2) clients; FAILOVER_REPORT=file appends
 # the figures to that file; FAILOVER_LOGS=dir keeps the logs (cluster, nodes, requests) there.
