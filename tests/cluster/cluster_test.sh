@@ -94,10 +94,11 @@ within() {
 # (they still receive and store the primary's changes, so synchronous commits go on). Patroni
 # resumes a paused replay on its own, so it is paused itself (maintenance mode) meanwhile.
 patroni() { patronictl -c "$CLUSTER_DIR/node1/patroni.yml" "$@" >/dev/null; }
+# The fresh commit comes after the pause, so the time Patroni takes to pause does not count as lag.
 freeze_replica() {
+  patroni pause --wait
   primary "SET client_min_messages TO warning; CREATE TABLE IF NOT EXISTS cluster_ticks (at timestamptz); INSERT INTO cluster_ticks VALUES (now())"
   replayed || return 1
-  patroni pause --wait
   for r in "${replicas[@]}"; do replica "$r" "SELECT pg_wal_replay_pause()" >/dev/null; done
 }
 thaw_replica() {
