@@ -36,8 +36,8 @@ as_postgres() {
 
 listening() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 
-# Claims `count` consecutive ports: CLUSTER_PORT_BASE, or the first block of 50 between 14000 and
-# 19999 that no other cluster has claimed and where nothing listens. The ports stay claimed until
+# Claims `count` consecutive ports: CLUSTER_PORT_BASE, or a block of 50 (or `count`) between 14000
+# and 19999 that no other cluster has claimed and where nothing listens. The ports stay claimed until
 # `stop`, so a node restarting after a failover finds its port still free. A claim whose cluster
 # directory is gone is stale.
 claim_ports() {
@@ -48,7 +48,8 @@ claim_ports() {
   if [ -n "${CLUSTER_PORT_BASE:-}" ]; then
     candidates=$CLUSTER_PORT_BASE
   else
-    candidates=$(seq 14000 50 19950 | shuf)
+    local step=$((count > 50 ? count : 50))
+    candidates=$(seq 14000 "$step" $((20000 - step)) | shuf)
   fi
   for base in $candidates; do
     local claim=$claims/$base
