@@ -272,6 +272,8 @@ verify "Patroni killed, after the rejoin"
 
 # --- 3: planned switchover to the synchronous standby ---
 old=$(leader)
+has_sync_standby() { [ -n "$(sync_standby)" ]; }
+check "switchover: there is a synchronous standby to hand over to" within 30 has_sync_standby
 candidate=$(sync_standby)
 rewound=$(rewinds "$old")
 start_load
