@@ -68,6 +68,8 @@ leader() {
 sync_standby() {
   leader_sql "SELECT application_name FROM pg_stat_replication WHERE sync_state = 'sync'" | tr -dc 0-9
 }
+# Only the synchronous standby may take over, so each case starts with one.
+has_sync_standby() { [ -n "$(sync_standby)" ]; }
 # Polls up to `seconds` for a condition.
 within() {
   local seconds=$1
@@ -251,6 +253,7 @@ verify "postgres killed"
 rejoined "$old" "postgres killed" "$rewound"
 
 # --- 2: the primary's Patroni killed, its PostgreSQL left running ---
+check "Patroni killed: there is a synchronous standby to take over" within 30 has_sync_standby
 old=$(leader)
 rewound=$(rewinds "$old")
 start_load
@@ -272,7 +275,6 @@ verify "Patroni killed, after the rejoin"
 
 # --- 3: planned switchover to the synchronous standby ---
 old=$(leader)
-has_sync_standby() { [ -n "$(sync_standby)" ]; }
 check "switchover: there is a synchronous standby to hand over to" within 30 has_sync_standby
 candidate=$(sync_standby)
 rewound=$(rewinds "$old")
