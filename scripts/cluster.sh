@@ -366,7 +366,15 @@ EOF
     )
   done
   for i in $(seq 1 "$n"); do wait_port "${ports[$((i - 1))]}" "$dir/server$i.log"; done
-  wait_port "$balancer"
+  # haproxy started before the servers and took them for down; ready once it sends requests on.
+  local answered=""
+  for _ in $(seq 1 150); do
+    answered=$(curl -s -o /dev/null -w '%{http_code}' --max-time 2 \
+      "http://127.0.0.1:$balancer/live/api/v1/mob/utils/getapptypes")
+    [ "$answered" = 200 ] && break
+    sleep 0.2
+  done
+  [ "$answered" = 200 ] || { echo "the balancer answers $answered" >&2; exit 1; }
 
   cat >"$dir/cluster.env" <<EOF
 ETCD_PORT=$etcd
