@@ -8,8 +8,9 @@ cd "$(dirname "$0")/.."
 packages=(g++ cmake ninja-build pkg-config libboost1.81-dev libboost-json1.81-dev libpq-dev libssl-dev
   libcurl4-openssl-dev libsodium-dev libgtest-dev postgresql-15 postgresql-client-15 clang-format
   clang-14 libclang-rt-14-dev)
-# The loopback cluster (scripts/cluster.sh and its test): pooler, balancer, HTTP client.
-packages+=(pgbouncer haproxy curl)
+# The loopback cluster (scripts/cluster.sh and its tests): pooler, balancer, HTTP client, and
+# PostgreSQL's failover manager with its key-value store.
+packages+=(pgbouncer haproxy curl patroni etcd-server)
 # The operator's kit: package checks, backups with point-in-time restore, alert rule tests.
 packages+=(lintian pgbackrest prometheus python3)
 missing=()

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The loopback cluster of scripts/cluster.sh end to end, through haproxy: orders created through
-# PgBouncer in transaction mode (unnamed statements) and listed from the streaming replica once
-# replayed; listings back on the primary while the replica lags or is stopped, and on the replica
-# again when it returns; one of three servers killed under load loses at most the requests it had
-# in flight.
+# PgBouncer in transaction mode (unnamed statements) and listed from the streaming replicas once
+# replayed; listings back on the primary while the replicas lag or are stopped, and on the replicas
+# again when they return; one of three servers killed under load loses at most the requests it had
+# in flight. (tests/cluster/failover_test.sh covers the database nodes failing.)
 #   tests/cluster/cluster_test.sh SERVER_BINARY
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -33,19 +33,32 @@ check() {
 }
 
 sql() { psql -h 127.0.0.1 -p "$1" -U postgres -d live -Atqc "$2"; }
-primary() { sql "$PRIMARY_PORT" "$1"; }
-replica() { sql "$REPLICA_PORT" "$1"; }
+primary() { sql "$WRITE_PORT" "$1"; }
+read -ra node_ports <<<"$NODE_PORTS"
+read -ra rest_ports <<<"$REST_PORTS"
+# The replicas' node numbers (those whose Patroni answers /replica with 200).
+replicas=()
+for i in 1 2 3; do
+  [ "$(curl -s -o /dev/null -w '%{http_code}' "http://127.0.0.1:${rest_ports[$((i - 1))]}/replica")" = 200 ] &&
+    replicas+=("$i")
+done
+replica() { sql "${node_ports[$(($1 - 1))]}" "$2"; }
 
-# Until the replica has replayed everything the primary has written so far.
+# Until every replica has replayed everything the primary has written so far.
 replayed() {
   local lsn
   lsn=$(primary "SELECT pg_current_wal_lsn()")
-  for _ in $(seq 1 100); do
-    [ "$(replica "SELECT pg_last_wal_replay_lsn() >= '$lsn'::pg_lsn" 2>/dev/null)" = t ] && return 0
-    sleep 0.1
+  for r in "${replicas[@]}"; do
+    local done=0
+    for _ in $(seq 1 100); do
+      [ "$(replica "$r" "SELECT pg_last_wal_replay_lsn() >= '$lsn'::pg_lsn" 2>/dev/null)" = t ] && done=1 && break
+      sleep 0.1
+    done
+    [ $done = 1 ] || {
+      echo "replica node$r did not replay up to $lsn" >&2
+      return 1
+    }
   done
-  echo "replica did not replay up to $lsn" >&2
-  return 1
 }
 
 # Creates a pending order of demo tenant 1 (store 1) through haproxy; prints its orderheaderid.
@@ -77,12 +90,37 @@ within() {
   done
   return 1
 }
-# A fresh commit replayed, then replay paused: the replica is current but frozen from here on.
+# A fresh commit replayed, then replay paused: the replicas are current but frozen from here on
+# (they still receive and store the primary's changes, so synchronous commits go on). Patroni
+# resumes a paused replay on its own, so it is paused itself (maintenance mode) meanwhile.
+patroni() { patronictl -c "$CLUSTER_DIR/node1/patroni.yml" "$@" >/dev/null; }
+# The fresh commit comes after the pause, so the time Patroni takes to pause does not count as lag.
 freeze_replica() {
-  primary "CREATE TABLE IF NOT EXISTS cluster_ticks (at timestamptz); INSERT INTO cluster_ticks VALUES (now())"
-  replayed && replica "SELECT pg_wal_replay_pause()" >/dev/null
+  patroni pause --wait
+  primary "SET client_min_messages TO warning; CREATE TABLE IF NOT EXISTS cluster_ticks (at timestamptz); INSERT INTO cluster_ticks VALUES (now())"
+  replayed || return 1
+  for r in "${replicas[@]}"; do replica "$r" "SELECT pg_wal_replay_pause()" >/dev/null; done
 }
-thaw_replica() { replica "SELECT pg_wal_replay_resume()" >/dev/null; }
+thaw_replica() {
+  for r in "${replicas[@]}"; do replica "$r" "SELECT pg_wal_replay_resume()" >/dev/null; done
+  patroni resume --wait
+}
+# Patroni stops its node's PostgreSQL when stopped itself (SIGTERM).
+stop_node() {
+  local f=$CLUSTER_DIR/node$1/patroni.pid pid
+  pid=$(cat "$f")
+  kill "$pid"
+  for _ in $(seq 1 300); do
+    kill -0 "$pid" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  return 1
+}
+streaming() {
+  for r in "${replicas[@]}"; do
+    [ "$(replica "$r" "SELECT status FROM pg_stat_wal_receiver" 2>/dev/null)" = streaming ] || return 1
+  done
+}
 
 # --- orders through PgBouncer, listings from the replica ---
 a=$(create_order)
@@ -96,14 +134,15 @@ check "listings come from the replica: an order it has not replayed is not liste
 check "past DB_READ_MAX_LAG every server lists from the primary" within 20 all_list "$b"
 thaw_replica
 
-# --- replica stopped, then back ---
-"$root/scripts/pg.sh" stop "$CLUSTER_DIR/replica"
+# --- replicas stopped, then back ---
+for r in "${replicas[@]}"; do stop_node "$r"; done
 c=$(create_order)
-check "with the replica stopped, listings are answered by the primary" all_list "$c"
-"$root/scripts/pg.sh" start "$CLUSTER_DIR/replica" "$REPLICA_PORT"
+check "with the replicas stopped, listings are answered by the primary" all_list "$c"
+for r in "${replicas[@]}"; do "$CLUSTER_DIR/node$r/start.sh"; done
+check "the replicas stream again" within 60 streaming
 freeze_replica
 d=$(create_order)
-check "when the replica is back, listings return to it" within 10 none_list "$d"
+check "when the replicas are back, listings return to them" within 10 none_list "$d"
 thaw_replica
 
 # --- one Idempotency-Key sent to every server in turn, through PgBouncer ---
