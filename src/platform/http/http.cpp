@@ -114,6 +114,10 @@ std::string Request::query(std::string_view name) const {
   return v;
 }
 
+std::string Request::undeclared_query(std::string_view name) const {
+  return first_value(query_string, name);
+}
+
 std::string Request::query_or(std::string_view name, std::string_view fallback) const {
   std::string v = query(name);
   return v.empty() ? std::string(fallback) : v;

@@ -61,6 +61,9 @@ struct Request {
   std::string query(std::string_view name) const;
   // As query(), with `fallback` when the parameter is absent or empty.
   std::string query_or(std::string_view name, std::string_view fallback) const;
+  // The first value of `name` as sent, whether or not the route declares it: for the platform's
+  // own use (idempotency scopes), never for a handler.
+  std::string undeclared_query(std::string_view name) const;
   // An id or other integer: query_int("tenantid"), query_int("pageno", {.fallback = 1}).
   QueryInt query_int(std::string_view name, IntOptions options = {}) const;
 

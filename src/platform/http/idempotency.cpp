@@ -243,7 +243,7 @@ constexpr const char* kSweep =
 std::string idempotency_scope(const Request& req, std::string_view route) {
   std::string scope(route);
   for (auto name : kScopeIds) {
-    add_scope(scope, "q:", name, req.query(name));
+    add_scope(scope, "q:", name, req.undeclared_query(name));
   }
   std::string_view body = req.body;
   while (!body.empty() &&
