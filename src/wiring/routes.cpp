@@ -30,14 +30,16 @@ void RegisterUserRoutes(const Group& api, Facade& f) {
            {.body = one<User>,
             .answer = one<TenantUserInfo>,
             .refusals = "401 403 409",
-            .needs = "configid roleid password"});
+            .needs = "configid roleid password",
+            .refused = one<PasswordSetup>});
   web.post("/create", c, &C::CreateUser,
            {.body = one<User>, .answer = one<UserInfo>, .status = 201, .refusals = "409"});
   web.post("/tenant/weblogin", c, &C::TenantWebLogin,
            {.body = one<User>,
             .answer = one<TenantUserInfo>,
             .refusals = "401 403 409",
-            .needs = "configid roleid password"});
+            .needs = "configid roleid password",
+            .refused = one<PasswordSetup>});
   web.put("/update", c, &C::UpdateStaff, {.body = one<User>});
   web.del("/delete", c, &C::DeleteUser, {.query = "userid:required"});
 
@@ -318,7 +320,8 @@ void RegisterCustomerRoutes(const Group& api, Facade& f) {
           {.query = "keyword:private tenantid", .answer = many<CustomerInfo>});
   mob.post("/login", c, &C::CustomerLogin,
            {.body = one<CustomerLogin>, .answer = one<Customers>, .uncoded = true});
-  mob.post("/create", c, &C::CreateCustomer, {.body = one<Customers>, .answer = one<CustomerInfo>});
+  mob.post("/create", c, &C::CreateCustomer,
+           {.body = one<Customers>, .answer = one<CustomerInfo>, .refusals = "422"});
 
   Group web = api.group("/v1/web/customers");
   web.get("/gettenantcustomers", c, &C::GetTenantCustomers,
@@ -341,10 +344,23 @@ void RegisterRoutes(platform::http::Router& router, Facade& f) {
 }
 
 platform::http::ApiInfo ApiDescription() {
+  const std::vector<std::string> order_statuses{"created",   "pending",   "processing", "ready",
+                                                "delivered", "completed", "cancelled"};
+  const std::vector<std::string> delivery_statuses{"pending", "assigned", "accepted",  "arrived",
+                                                   "picked",  "active",   "delivered", "cancelled"};
+  const std::vector<std::string> stock_types{"in", "out"};
   return {
-      "Live API", "1.0.0",
+      "Live API",
+      "1.0.0",
       "Every route of the service under /live/api. Answers are JSON envelopes: code, message, status and, "
-      "for most, details (or data) with the records described below."};
+      "for most, details (or data) with the records described below. An HTTP 200 can carry a refusal: "
+      "`status` false and the refusal's code (400, 409, 500, ...) in `code`, so a client reads `status` "
+      "before the value; other refusals come with their own HTTP status, listed per operation.",
+      {{"Orders.orderstatus", order_statuses},
+       {"Deliveries.orderstatus", delivery_statuses},
+       {"UpdateDeliveryStatus.orderstatus", delivery_statuses},
+       {"Productlocations.stocktype", stock_types},
+       {"Productstock.stocktype", stock_types}}};
 }
 
 }  // namespace app

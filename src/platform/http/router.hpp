@@ -41,6 +41,8 @@ struct Doc {
   std::string_view needs = {};
   // Its answers may leave out the envelope's "code".
   bool uncoded = false;
+  // Another value the success's status may carry instead of `answer` (a refusal's).
+  Schema refused{};
 };
 
 class Router {

@@ -31,6 +31,9 @@ std::string name_of(const RecordInfo& info) {
 // Records reached from the routes, by name, described once each under components.
 class Schemas {
  public:
+  explicit Schemas(const std::map<std::string, std::vector<std::string>>& vocabularies)
+      : vocabularies_(vocabularies) {}
+
   // An answer's record lists as required every key it always writes (no `omitempty`); a body's
   // record ("<Name>Body") lists none, so a client sends only what the operation needs.
   bj::value of_record(const RecordInfo& (*record)(), bool body = false) {
@@ -45,6 +48,21 @@ class Schemas {
           continue;
         }
         props[f.json_key()] = of_shape(f.ops->shape(), body);
+        if (auto it = vocabularies_.find(name_of(info) + "." + std::string(f.json_key()));
+            it != vocabularies_.end()) {
+          bj::array values;
+          std::string list;
+          for (const auto& v : it->second) {
+            values.push_back(bj::string(v));
+            list += (list.empty() ? "\"" : ", \"") + v + "\"";
+          }
+          bj::object& member = props[f.json_key()].as_object();
+          if (body) {
+            member["enum"] = std::move(values);
+          } else {
+            member["description"] = bj::string("One of " + list + " as written.");
+          }
+        }
         if (!body && !f.has(omitempty)) {
           required.push_back(bj::string(f.json_key()));
         }
@@ -70,6 +88,15 @@ class Schemas {
       return bj::object{{"type", "array"}, {"items", std::move(one)}};
     }
     return one;
+  }
+
+  // A body record's schema with the members an operation needs required, written out in place:
+  // tools type an allOf of a reference and a bare `required` as the reference alone.
+  bj::value of_body_needing(const RecordInfo& (*record)(), bj::array required) {
+    of_record(record, true);
+    bj::object schema = seen_[name_of(record()) + "Body"].as_object();
+    schema["required"] = std::move(required);
+    return schema;
   }
 
   bj::object take() {
@@ -146,6 +173,7 @@ class Schemas {
     return v;
   }
 
+  const std::map<std::string, std::vector<std::string>>& vocabularies_;
   std::map<std::string, bj::value> seen_;  // sorted, so the output does not depend on the order met
 };
 
@@ -293,6 +321,9 @@ std::string operation_text(std::string_view method, std::string_view path, const
 // The statuses of an operation's refusals: 400 and 500 always, and those the route declares.
 std::set<unsigned> refusal_statuses(const Doc& doc) {
   std::set<unsigned> out{400, 500};
+  if (doc.body.record != nullptr || doc.body.type != nullptr) {
+    out.insert(413);  // the server refuses a body over its limit before any handler runs
+  }
   std::string_view rest = doc.refusals;
   while (!rest.empty()) {
     size_t end = rest.find(' ');
@@ -318,7 +349,14 @@ bj::object responses(const Doc& doc, Schemas& schemas) {
     // A listing answers null for no rows or a failed read on the routes that read that way.
     details.as_object()["type"] = bj::array{"array", "null"};
   } else if (has_answer && doc.answer.record != nullptr) {
-    details = bj::object{{"oneOf", bj::array{std::move(details), bj::object{{"type", "null"}}}}};
+    // A refusal answered with the success's status carries null or an empty record.
+    details = bj::object{{"anyOf", bj::array{std::move(details), bj::object{{"type", "null"}},
+                                             bj::object{{"type", "object"},
+                                                        {"additionalProperties", false},
+                                                        {"description", "A refusal's empty value."}}}}};
+    if (doc.refused.record != nullptr || doc.refused.type != nullptr) {
+      details.as_object()["anyOf"].as_array().push_back(schemas.of_schema(doc.refused));
+    }
   } else if (!has_answer) {
     details = bj::object{{"type", "null"}, {"description", "Not sent: the envelope alone is the answer."}};
   }
@@ -339,12 +377,17 @@ bj::object responses(const Doc& doc, Schemas& schemas) {
                        : status == 401 ? "Refused: the password is missing or wrong."
                        : status == 403 ? "Refused: the account or its store is not allowed in."
                        : status == 409 ? "Refused: the data conflicts or is not there (the message says why)."
+                       : status == 413 ? "Refused: the body is over the server's limit (plain text)."
+                       : status == 422 ? "Refused: a body that is not JSON (plain text)."
                        : status == 500
                            ? "Failed: the error's text in the message (plain text when the answer "
                              "itself could not be written)."
                            : "Refused: the message says why.";
-    bj::object content = json_content(refusal).as_object();
-    if (status == 500) {
+    bj::object content;
+    if (status != 413 && status != 422) {
+      content = json_content(refusal).as_object();
+    }
+    if (status == 500 || status == 413 || status == 422) {
       content["text/plain"] = bj::object{{"schema", bj::object{{"type", "string"}}}};
     }
     out[std::to_string(status)] =
@@ -368,12 +411,15 @@ bj::value body_schema(const Doc& doc, Schemas& schemas) {
     }
     rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
   }
-  return bj::object{{"allOf", bj::array{std::move(schema), bj::object{{"required", std::move(required)}}}}};
+  if (doc.body.record == nullptr || doc.body.list) {
+    return schema;  // only a single record's members can be needed
+  }
+  return schemas.of_body_needing(doc.body.record, std::move(required));
 }
 }  // namespace
 
 std::string openapi_document(const Router& router, const ApiInfo& info) {
-  Schemas schemas;
+  Schemas schemas(info.vocabularies);
   bj::object paths;
   std::set<std::string> tags;
   const auto& routes = router.routes();
