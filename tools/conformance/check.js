@@ -57,7 +57,7 @@ for (const file of files) {
     if (p.length > 1 && p.endsWith('/')) p = p.slice(0, -1);
     const method = a.method === 'HEAD' ? 'GET' : a.method;
     const op = operations.get(method + ' ' + p);
-    if (!op || a.status === 404 || a.method === 'OPTIONS') { outside++; continue; }
+    if (!op || a.method === 'OPTIONS') { outside++; continue; }
     if (a.bad_input) { exempt++; continue; }
     checked++;
     seenOps.add(op.operationId);
