@@ -30,6 +30,15 @@ fi
 want=$(node -p "require('./tools/openapi/package.json').devDependencies['@redocly/cli']")
 have=$(node -p "require('./tools/openapi/node_modules/@redocly/cli/package.json').version" 2>/dev/null || true)
 [ "$want" = "$have" ] || npm ci --prefix tools/openapi --no-audit --no-fund --ignore-scripts --loglevel=error >/dev/null
+# The validator that checks every answer the integration tests receive against docs/openapi.json
+# (tools/conformance), pinned the same way.
+want=$(node -p "require('./tools/conformance/package.json').devDependencies.ajv")
+have=$(node -p "require('./tools/conformance/node_modules/ajv/package.json').version" 2>/dev/null || true)
+[ "$want" = "$have" ] || npm ci --prefix tools/conformance --no-audit --no-fund --ignore-scripts --loglevel=error >/dev/null
+# The typed client example's tools (the typed_client test).
+want=$(node -p "require('./tools/client/package.json').devDependencies['openapi-typescript']")
+have=$(node -p "require('./tools/client/node_modules/openapi-typescript/package.json').version" 2>/dev/null || true)
+[ "$want" = "$have" ] || npm ci --prefix tools/client --no-audit --no-fund --ignore-scripts --loglevel=error >/dev/null
 
 dir=$(mktemp -d /tmp/liveapi-test.XXXXXX)
 # A port nothing listens on, so a second run or a development cluster never collides; below the
@@ -42,12 +51,17 @@ psql -h 127.0.0.1 -p "$port" -U postgres -qc "create database liveapi_template"
 psql -h 127.0.0.1 -p "$port" -U postgres -d liveapi_template -q -o /dev/null -v ON_ERROR_STOP=1 -f sql/schema.sql
 
 export TEST_PG_HOST=127.0.0.1 TEST_PG_PORT=$port TEST_PG_DIR=$dir
+# The harness records every answer here; tools/conformance/check.js checks them after the suites.
+export ANSWERS_DIR=$dir/answers
+mkdir -p "$ANSWERS_DIR"
 # Any report ends the process (recovery is compiled out); the servers the tests start get the
 # same options from the harness.
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 status=0
 (cd "$build" && ctest --output-on-failure -j2 "$@") || status=1
+# Every answer received, against the API description: any violation fails the run.
+node tools/conformance/check.js docs/openapi.json "$ANSWERS_DIR" || status=1
 # The fuzz step only on a full run (no ctest arguments).
 (($#)) || scripts/fuzz.sh || status=1
 exit $status

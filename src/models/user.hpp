@@ -48,6 +48,15 @@ struct User {
                   FIELD(Applocationid), FIELD(Status), FIELD(Shiftid))
 };
 
+// What a sign-in answers for an account that has no password yet (with code 409): the app asks
+// for one. Described for the API description; the sign-in writes it itself.
+struct PasswordSetup {
+  bool Setup = true;
+  int64_t Userid = 0;
+
+  PLATFORM_RECORD(PasswordSetup, "", FIELD(Setup), FIELD(Userid))
+};
+
 // A user as the mobile sign-in and the user administration answer it ("password": "" and
 // "pin": 0 always).
 struct UserInfo {

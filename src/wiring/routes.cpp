@@ -26,18 +26,30 @@ void RegisterUserRoutes(const Group& api, Facade& f) {
   web.get("/getallusers", c, &C::GetAllUsers,
           {.query = "roleid tenantid pageno pagesize keyword:private", .answer = many<UserInfo>});
   web.get("/getusers", c, &C::GetUserInfo, {.query = "userid:required", .answer = one<UserInfo>});
-  web.post("/applogin", c, &C::AppLogin, {.body = one<User>});
-  web.post("/create", c, &C::CreateUser,
-           {.body = one<User>, .answer = one<UserInfo>, .status = 201, .idempotent = true});
-  web.post("/tenant/weblogin", c, &C::TenantWebLogin, {.body = one<User>, .answer = one<TenantUserInfo>});
+  web.post("/applogin", c, &C::AppLogin,
+           {.body = one<User>,
+            .answer = one<TenantUserInfo>,
+            .refusals = "401 403 409",
+            .needs = "configid roleid password",
+            .refused = one<PasswordSetup>});
+  web.post(
+      "/create", c, &C::CreateUser,
+      {.body = one<User>, .answer = one<UserInfo>, .status = 201, .refusals = "409", .idempotent = true});
+  web.post("/tenant/weblogin", c, &C::TenantWebLogin,
+           {.body = one<User>,
+            .answer = one<TenantUserInfo>,
+            .refusals = "401 403 409",
+            .needs = "configid roleid password",
+            .refused = one<PasswordSetup>});
   web.put("/update", c, &C::UpdateStaff, {.body = one<User>});
   web.del("/delete", c, &C::DeleteUser, {.query = "userid:required"});
 
   Group mob = api.group("/v1/mob/users");
-  mob.post("/tenant/login", c, &C::Login, {.body = one<User>, .answer = one<UserInfo>});
+  mob.post("/tenant/login", c, &C::Login, {.body = one<User>, .answer = one<UserInfo>, .refusals = "409"});
   mob.get("/getusers", c, &C::GetUserInfo, {.query = "userid:required", .answer = one<UserInfo>});
-  mob.post("/create", c, &C::CreateUser,
-           {.body = one<User>, .answer = one<UserInfo>, .status = 201, .idempotent = true});
+  mob.post(
+      "/create", c, &C::CreateUser,
+      {.body = one<User>, .answer = one<UserInfo>, .status = 201, .refusals = "409", .idempotent = true});
   mob.put("/update", c, &C::UpdateStaff, {.body = one<User>});
 }
 
@@ -75,11 +87,11 @@ void RegisterProductRoutes(const Group& api, Facade& f) {
            .answer = many<Tenantproducts>,
            .key = "data"});
   web.put("/updateproductlocation", c, &C::UpdateProductLocation,
-          {.body = one<Productlocations>, .status = 202});
+          {.body = one<Productlocations>, .status = 202, .refusals = "409"});
   web.post("/createproductlocation", c, &C::CreateProductLocation,
-           {.body = many<Productlocations>, .status = 201, .idempotent = true});
+           {.body = many<Productlocations>, .status = 201, .refusals = "409", .idempotent = true});
   web.post("/createproductvariant", c, &C::CreateProductVariant,
-           {.body = one<Productvariant>, .idempotent = true});
+           {.body = one<Productvariant>, .refusals = "409", .idempotent = true});
 
   Group mob = api.group("/v1/mob/products");
   mob.get("/getproductbyvariant", c, &C::GetProductByVariant,
@@ -99,7 +111,7 @@ void RegisterProductRoutes(const Group& api, Facade& f) {
   mob.get("/getlocationproducts", c, &C::GetLocationProducts,
           {.query = kStoreListing, .answer = many<Locationproducts>});
   mob.put("/updateproductlocation", c, &C::UpdateProductLocation,
-          {.body = one<Productlocations>, .status = 202});
+          {.body = one<Productlocations>, .status = 202, .refusals = "409"});
 }
 
 // Under the products' path, with a controller of their own.
@@ -126,10 +138,12 @@ void RegisterOrderRoutes(const Group& api, Facade& f) {
   web.get("/getorders", c, &C::GetOrders, {.query = kListingQuery, .answer = many<OrderInfo>});
   web.get("/getordersummary", c, &C::GetOrderSummary,
           {.query = "tenantid partnerid customerid locationid fromdate todate",
-           .answer = many<Ordersummarydaily>});
+           .answer = many<Ordersummarydaily>,
+           .refusals = "409"});
   web.get("/getlocationsummary", c, &C::GetlocationOrderSummary,
           {.query = "tenantid", .answer = many<Ordersummarylocation>});
-  web.get("/getorderinsight", c, &C::GetOrderInsights, {.query = "tenantid", .answer = many<OrderInsightv1>});
+  web.get("/getorderinsight", c, &C::GetOrderInsights,
+          {.query = "tenantid", .answer = many<OrderInsightv1>, .uncoded = true});
   web.get("/getrevenuesummary", c, &C::GetRevenueSummary,
           {.query = "tenantid locationid fromdate todate", .answer = one<TenantRevenueSummary>});
   web.get("/gettimeseries", c, &C::GetTimeSeries,
@@ -139,7 +153,7 @@ void RegisterOrderRoutes(const Group& api, Facade& f) {
           {.query = "orderheaderid:required", .answer = many<OrderDetails>});
   web.put("/updateorder", c, &C::UpdateOrder, {.body = one<Orders>, .status = 202});
   web.post("/createorder", c, &C::CreateOrderv3,
-           {.body = one<Orders>, .answer = one<Orders>, .idempotent = true});
+           {.body = one<Orders>, .answer = one<Orders>, .refusals = "409", .idempotent = true});
 
   Group reports = api.group("/v1/web/reports");
   reports.get("/sales-summary", c, &C::GetSalesSummary,
@@ -147,7 +161,7 @@ void RegisterOrderRoutes(const Group& api, Facade& f) {
 
   Group mob = api.group("/v1/mob/orders");
   mob.post("/createorder", c, &C::CreateOrderv3,
-           {.body = one<Orders>, .answer = one<Orders>, .idempotent = true});
+           {.body = one<Orders>, .answer = one<Orders>, .refusals = "409", .idempotent = true});
   mob.get(
       "/getcustomerorders", c, &C::GetCustomerOrders,
       {.query = "customerid tenantid moduleid fromdate todate orderstatus keyword:private pageno pagesize",
@@ -164,12 +178,13 @@ void RegisterDeliveriesRoutes(const Group& api, Facade& f) {
   auto& c = f.DeliveryController;
   Group web = api.group("/v1/web/deliveries");
   web.post("/createdeliveries", c, &C::CreateDeliveries, {.body = many<Deliveries>, .idempotent = true});
-  web.put("/updatedelivery", c, &C::UpdateDelivery, {.body = one<UpdateDeliveryStatus>, .status = 201});
+  web.put("/updatedelivery", c, &C::UpdateDelivery,
+          {.body = one<UpdateDeliveryStatus>, .status = 201, .refusals = "409"});
   web.get("/deliverysummary", c, &C::GetDeliverySummary,
           {.query = "tenantid partnerid userid applocationid locationid fromdate todate",
            .answer = one<DeliverySummary>});
   web.get("/getdeliveryinsight", c, &C::GetDeliveryInsight,
-          {.query = "tenantid", .answer = many<OrderInsightv1>});
+          {.query = "tenantid", .answer = many<OrderInsightv1>, .refusals = "409"});
   web.get("/getlocationsummary", c, &C::GetLocationDeliverySummary,
           {.query = "tenantid", .answer = many<Ordersummarylocation>});
   web.get(
@@ -186,7 +201,8 @@ void RegisterDeliveriesRoutes(const Group& api, Facade& f) {
   mob.get("/getdeliveries", c, &C::GetDeliveries, {.query = kListingQuery, .answer = many<Deliveryinfo>});
   mob.get("/getdeliveryqueues", c, &C::GetDeliveryQueues,
           {.query = "userid fromdate todate", .answer = many<Deliveryinfo>});
-  mob.put("/updatedelivery", c, &C::UpdateDelivery, {.body = one<UpdateDeliveryStatus>, .status = 201});
+  mob.put("/updatedelivery", c, &C::UpdateDelivery,
+          {.body = one<UpdateDeliveryStatus>, .status = 201, .refusals = "409"});
   mob.post("/createdeliveries", c, &C::CreateDeliveries, {.body = many<Deliveries>, .idempotent = true});
 }
 
@@ -232,7 +248,7 @@ void RegisterTenantRoutes(const Group& api, Facade& f) {
             .idempotent = true});
   web.put("/updatelocation", c, &C::UpdateLocation, {.body = one<Tenantlocations>});
   web.post("/createlocation", c, &C::CreateLocation,
-           {.body = one<Tenantlocations>, .status = 201, .idempotent = true});
+           {.body = one<Tenantlocations>, .status = 201, .refusals = "409", .idempotent = true});
   web.del("/deletelocation", c, &C::DeleteLocation, {.query = "locationid:required tenantid:required"});
   web.post("/createtenantlocation", c, &C::CreateTenantLocation,
            {.body = one<Tenantlocations>, .idempotent = true});
@@ -255,11 +271,12 @@ void RegisterTenantRoutes(const Group& api, Facade& f) {
           {.query = "tenantid applocationid", .answer = one<Tenantpricing>});
   mob.put("/updatelocation", c, &C::UpdateLocation, {.body = one<Tenantlocations>});
   mob.post("/createlocation", c, &C::CreateLocation,
-           {.body = one<Tenantlocations>, .status = 201, .idempotent = true});
+           {.body = one<Tenantlocations>, .status = 201, .refusals = "409", .idempotent = true});
   mob.get("/getstaffs", c, &C::GetStaffs, {.query = "tenantid", .answer = many<StaffInfo>});
   mob.post("/createstaff", c, &C::CreateStaff, {.body = one<User>, .idempotent = true});
-  mob.post("/createtenantuser", c, &C::CreateTenantUser,
-           {.body = one<Tenants>, .answer = one<UserInfo>, .status = 201, .idempotent = true});
+  mob.post(
+      "/createtenantuser", c, &C::CreateTenantUser,
+      {.body = one<Tenants>, .answer = one<UserInfo>, .status = 201, .refusals = "409", .idempotent = true});
   mob.get("/gettenantinfo", c, &C::GetTenantInfo,
           {.query = kTenantId + " locationid|locationId|locationID|location_id " +
                     "userid|userId|userID|user_id|appuserid|appuserId|appuserID|appuser_id",
@@ -298,12 +315,15 @@ void RegisterCustomerRoutes(const Group& api, Facade& f) {
   Group mob = api.group("/v1/mob/customers");
   mob.get("/getbyid", c, &C::GetCustomer,
           {.query = "customerid contactno:private", .answer = one<CustomerInfo>});
-  mob.put("/update", c, &C::UpdateCustomer, {.body = one<Customers>, .status = 202});
+  mob.put("/update", c, &C::UpdateCustomer, {.body = one<Customers>, .status = 202, .refusals = "409"});
   mob.get("/getcustomerlocation", c, &C::GetCustomerLocations,
           {.query = "customerid:required", .answer = one<CustomerLocationResult>, .key = ""});
-  mob.post(
-      "/createlocations", c, &C::CreateCustomerLocation,
-      {.body = one<Customerlocations>, .answer = one<CustomerLocationResult>, .key = "", .idempotent = true});
+  mob.post("/createlocations", c, &C::CreateCustomerLocation,
+           {.body = one<Customerlocations>,
+            .answer = one<CustomerLocationResult>,
+            .key = "",
+            .refusals = "409",
+            .idempotent = true});
   mob.post("/createcustomerrequest", c, &C::CreateCustomerRequest,
            {.body = one<CustomerRequest>,
             .answer = one<CustomerRequest>,
@@ -316,9 +336,10 @@ void RegisterCustomerRoutes(const Group& api, Facade& f) {
           {.query = "tenantid locationid keyword:private pageno pagesize", .answer = many<CustomerInfo>});
   mob.get("/search", c, &C::SearchCustomer,
           {.query = "keyword:private tenantid", .answer = many<CustomerInfo>});
-  mob.post("/login", c, &C::CustomerLogin, {.body = one<CustomerLogin>, .answer = one<Customers>});
+  mob.post("/login", c, &C::CustomerLogin,
+           {.body = one<CustomerLogin>, .answer = one<Customers>, .uncoded = true});
   mob.post("/create", c, &C::CreateCustomer,
-           {.body = one<Customers>, .answer = one<CustomerInfo>, .idempotent = true});
+           {.body = one<Customers>, .answer = one<CustomerInfo>, .refusals = "422", .idempotent = true});
 
   Group web = api.group("/v1/web/customers");
   web.get("/gettenantcustomers", c, &C::GetTenantCustomers,
@@ -341,10 +362,23 @@ void RegisterRoutes(platform::http::Router& router, Facade& f) {
 }
 
 platform::http::ApiInfo ApiDescription() {
+  const std::vector<std::string> order_statuses{"created",   "pending",   "processing", "ready",
+                                                "delivered", "completed", "cancelled"};
+  const std::vector<std::string> delivery_statuses{"pending", "assigned", "accepted",  "arrived",
+                                                   "picked",  "active",   "delivered", "cancelled"};
+  const std::vector<std::string> stock_types{"in", "out"};
   return {
-      "Live API", "1.0.0",
+      "Live API",
+      "1.0.0",
       "Every route of the service under /live/api. Answers are JSON envelopes: code, message, status and, "
-      "for most, details (or data) with the records described below."};
+      "for most, details (or data) with the records described below. An HTTP 200 can carry a refusal: "
+      "`status` false and the refusal's code (400, 409, 500, ...) in `code`, so a client reads `status` "
+      "before the value; other refusals come with their own HTTP status, listed per operation.",
+      {{"Orders.orderstatus", order_statuses},
+       {"Deliveries.orderstatus", delivery_statuses},
+       {"UpdateDeliveryStatus.orderstatus", delivery_statuses},
+       {"Productlocations.stocktype", stock_types},
+       {"Productstock.stocktype", stock_types}}};
 }
 
 }  // namespace app

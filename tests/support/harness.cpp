@@ -10,12 +10,14 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -66,7 +68,42 @@ bool port_open(int port) {
   return !ec;
 }
 
+// Requests sent as bad input on purpose (BadInput scopes open), process-wide: a test's helper
+// threads send on its behalf.
+std::atomic<int> bad_input_scopes{0};
+
+// With ANSWERS_DIR set, every answer is appended to <dir>/<test binary>.jsonl, one JSON line
+// each, for the check against docs/openapi.json that runs after the suites (tools/conformance).
+void record_answer(const std::string& method, const std::string& target, const HttpResponse& r) {
+  static const char* dir = std::getenv("ANSWERS_DIR");
+  if (dir == nullptr || *dir == '\0') {
+    return;
+  }
+  static std::mutex lock;
+  static std::ofstream out = [] {
+    std::string name = read_file("/proc/self/comm");
+    while (!name.empty() && (name.back() == '\n' || name.back() == ' ')) {
+      name.pop_back();
+    }
+    return std::ofstream(std::string(dir) + "/" + name + "." + std::to_string(getpid()) + ".jsonl",
+                         std::ios::app);
+  }();
+  boost::json::object line{{"method", method},   {"target", target},
+                           {"status", r.status}, {"type", r.header("content-type")},
+                           {"body", r.body},     {"bad_input", bad_input_scopes.load() > 0}};
+  std::lock_guard<std::mutex> hold(lock);
+  out << boost::json::serialize(line) << '\n';
+  out.flush();
+}
+
 }  // namespace
+
+BadInput::BadInput() {
+  ++bad_input_scopes;
+}
+BadInput::~BadInput() {
+  --bad_input_scopes;
+}
 
 boost::json::value HttpResponse::json() const {
   boost::json::error_code ec;
@@ -123,6 +160,7 @@ HttpResponse http(int port, const std::string& method, const std::string& target
     r.headers[lower(std::string(field.name_string()))] = std::string(field.value());
   }
   r.body = std::move(res.body());
+  record_answer(method, target, r);
   return r;
 }
 

@@ -29,7 +29,18 @@ struct HttpResponse {
   boost::json::value json() const;
 };
 
-// One HTTP/1.1 exchange on a fresh connection.
+// Marks the requests sent while it lives as bad input on purpose: their answers are exempt from
+// the check against the API description (tools/conformance). Open one around such requests only:
+//   { BadInput bad; auto r = server().post(path, "{not json"); ... }
+class BadInput {
+ public:
+  BadInput();
+  ~BadInput();
+  BadInput(const BadInput&) = delete;
+  BadInput& operator=(const BadInput&) = delete;
+};
+
+// One HTTP/1.1 exchange on a fresh connection; with ANSWERS_DIR set, its answer is recorded.
 HttpResponse http(int port, const std::string& method, const std::string& target,
                   const std::string& body = {}, const std::string& content_type = "application/json",
                   const std::vector<std::pair<std::string, std::string>>& headers = {});

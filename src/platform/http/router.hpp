@@ -35,6 +35,14 @@ struct Doc {
   unsigned status = 200;  // the HTTP status of a successful answer
   // The envelope's member that carries `answer`; empty: `answer` is the whole body.
   std::string_view key = "details";
+  // The HTTP statuses of its refusals beside 400 and 500 ("401 403 409").
+  std::string_view refusals = {};
+  // The body's members the handler cannot do without ("Configid Roleid").
+  std::string_view needs = {};
+  // Its answers may leave out the envelope's "code".
+  bool uncoded = false;
+  // Another value the success's status may carry instead of `answer` (a refusal's).
+  Schema refused{};
   // Takes an optional Idempotency-Key header (platform/http/idempotency.hpp): a route that creates rows.
   bool idempotent = false;
 };
