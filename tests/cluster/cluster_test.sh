@@ -18,19 +18,8 @@ api=http://127.0.0.1:$BALANCER_PORT/live/api/v1
 work=$CLUSTER_DIR/test
 mkdir -p "$work"
 
-passed=0
-failed=0
-check() {
-  local name=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-    echo "ok: $name"
-  else
-    failed=$((failed + 1))
-    echo "FAILED: $name"
-  fi
-}
+# shellcheck disable=SC1091
+source "$root/tests/cluster/checks.sh"
 
 sql() { psql -h 127.0.0.1 -p "$1" -U postgres -d live -Atqc "$2"; }
 primary() { sql "$WRITE_PORT" "$1"; }

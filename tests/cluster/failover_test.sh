@@ -38,19 +38,8 @@ writers=${FAILOVER_WRITERS:-8}
 readers=${FAILOVER_READERS:-2}
 report=${FAILOVER_REPORT:-}
 
-passed=0
-failed=0
-check() {
-  local name=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-    echo "ok: $name"
-  else
-    failed=$((failed + 1))
-    echo "FAILED: $name"
-  fi
-}
+# shellcheck disable=SC1091
+source "$root/tests/cluster/checks.sh"
 
 # Statements on the leader, through haproxy.
 leader_sql() { psql -h 127.0.0.1 -p "$WRITE_PORT" -U postgres -d live -Atqc "$1"; }
