@@ -19,7 +19,7 @@ work=$CLUSTER_DIR/test
 mkdir -p "$work"
 
 # shellcheck disable=SC1091
-source "$root/tests/cluster/checks.sh"
+source "$root/tests/support/checks.sh"
 
 sql() { psql -h 127.0.0.1 -p "$1" -U postgres -d live -Atqc "$2"; }
 primary() { sql "$WRITE_PORT" "$1"; }

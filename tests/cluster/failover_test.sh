@@ -39,7 +39,7 @@ readers=${FAILOVER_READERS:-2}
 report=${FAILOVER_REPORT:-}
 
 # shellcheck disable=SC1091
-source "$root/tests/cluster/checks.sh"
+source "$root/tests/support/checks.sh"
 
 # Statements on the leader, through haproxy.
 leader_sql() { psql -h 127.0.0.1 -p "$WRITE_PORT" -U postgres -d live -Atqc "$1"; }

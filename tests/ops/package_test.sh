@@ -13,11 +13,8 @@ server_bin=$(realpath "${1:?usage: $0 SERVER_BINARY}")
 
 base=$(mktemp -d /tmp/liveapi-package-test.XXXXXX)
 chmod 755 "$base"
-free_port() {
-  local p=
-  while [ -z "$p" ] || (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; do p=$((20000 + RANDOM % 12000)); done
-  echo "$p"
-}
+# shellcheck disable=SC1091
+source "$root/tests/support/checks.sh"
 own_cluster=
 server_pid=
 installed=
@@ -30,19 +27,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-passed=0
-failed=0
-check() {
-  local name=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-    echo "ok: $name"
-  else
-    failed=$((failed + 1))
-    echo "FAILED: $name"
-  fi
-}
 has() { grep -qE -- "$2" <<<"$1" || { echo "missing /$2/ in:" >&2 && echo "$1" >&2 && return 1; }; }
 lacks() { ! grep -qE -- "$2" <<<"$1" || { echo "unexpected /$2/ in:" >&2 && echo "$1" >&2 && return 1; }; }
 

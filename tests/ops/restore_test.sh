@@ -13,11 +13,8 @@ server_bin=$(realpath "${1:?usage: $0 SERVER_BINARY}")
 base=$(mktemp -d /tmp/liveapi-restore-test.XXXXXX)
 chmod 755 "$base"
 chown postgres: "$base" 2>/dev/null || true
-free_port() {
-  local p=
-  while [ -z "$p" ] || (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; do p=$((20000 + RANDOM % 12000)); done
-  echo "$p"
-}
+# shellcheck disable=SC1091
+source "$root/tests/support/checks.sh"
 pg_port=$(free_port)
 server_pid=
 clusters=("$base/primary")
@@ -28,19 +25,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-passed=0
-failed=0
-check() {
-  local name=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-    echo "ok: $name"
-  else
-    failed=$((failed + 1))
-    echo "FAILED: $name"
-  fi
-}
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 since() { local ms=$(($(now_ms) - $1)); printf '%d.%d' $((ms / 1000)) $((ms % 1000 / 100)); }
 same() { [ "$1" = "$2" ] || { printf 'expected: %s\n     got: %s\n' "$2" "$1" >&2 && return 1; }; }

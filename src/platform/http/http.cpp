@@ -89,6 +89,8 @@ std::string first_value(std::string_view query_string, std::string_view name) {
   return found;
 }
 
+}  // namespace
+
 std::string_view trimmed(std::string_view s, std::string_view chars) {
   size_t from = s.find_first_not_of(chars);
   if (from == std::string_view::npos) {
@@ -96,7 +98,6 @@ std::string_view trimmed(std::string_view s, std::string_view chars) {
   }
   return s.substr(from, s.find_last_not_of(chars) - from + 1);
 }
-}  // namespace
 
 std::string Request::query(std::string_view name) const {
   if (declared == nullptr) {

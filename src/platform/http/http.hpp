@@ -30,6 +30,8 @@ struct IntOptions {
 };
 inline constexpr std::string_view kSpacesAndTabs = " \t";
 inline constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
+// `s` without the leading and trailing characters that are in `chars`.
+std::string_view trimmed(std::string_view s, std::string_view chars);
 
 // A signed 64-bit parameter: its value (the fallback when absent or empty, 0 when not a number,
 // saturated when out of range), whether a number was sent, and whether anything was. Reads as

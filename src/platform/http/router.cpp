@@ -23,14 +23,7 @@ bool requests_header(const Request& req, std::string_view name) {
   std::string_view rest = asked;
   while (!rest.empty()) {
     size_t comma = rest.find(',');
-    std::string_view item = rest.substr(0, comma);
-    while (!item.empty() && (item.front() == ' ' || item.front() == '\t')) {
-      item.remove_prefix(1);
-    }
-    while (!item.empty() && (item.back() == ' ' || item.back() == '\t')) {
-      item.remove_suffix(1);
-    }
-    if (iequals(item, name)) {
+    if (iequals(trimmed(rest.substr(0, comma), kSpacesAndTabs), name)) {
       return true;
     }
     rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
