@@ -15,6 +15,7 @@
 #include "platform/ops/admin.hpp"
 #include "platform/ops/config.hpp"
 #include "platform/ops/log.hpp"
+#include "repositories/order_repository.hpp"
 #include "wiring/connect.hpp"
 #include "wiring/facade.hpp"
 #include "wiring/routes.hpp"
@@ -78,11 +79,13 @@ int main() {
   app::Connect();
   platform::log::console("✅ Database connections established!");
 
-  // The tables the service keeps in shape itself; a failure here does not stop start-up.
+  // The tables (and the index) the service keeps in shape itself; a failure here does not stop
+  // start-up.
   (void)platform::db::migrate<app::StockRequest>(*app::DB);
   platform::http::Idempotency keys(*app::DB, {.ttl = seconds_setting("IDEMPOTENCY_TTL", 24 * 3600),
                                               .wait = seconds_setting("WORKER_WAIT_TIMEOUT", 30)});
   (void)keys.prepare();
+  (void)app::OrderRepository::prepare_listing_index(*app::DB);
   app::DB->release_thread_connection();
 
   std::unique_ptr<app::Facade> facade = app::NewFacade(*app::DB);
