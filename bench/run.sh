@@ -39,6 +39,18 @@ command -v wrk >/dev/null || { apt-get update -qq && DEBIAN_FRONTEND=noninteract
 [ -z "${SERVER:-}" ] || server_bin=$SERVER
 fill_scale_data
 refresh_scale_queue
+# The orders the load creates (the server's and pgbench's) go again at the end, with their items and
+# stock movements, and a vacuum leaves the tables' pages all-visible, so every run starts from the
+# same data.
+read -r last_order last_item last_stock < <(psql_ -d bench -AtF' ' -c "select
+  (select coalesce(max(orderheaderid), 0) from orders), (select coalesce(max(orderdetailid), 0) from orderdetails),
+  (select coalesce(max(productstockid), 0) from productstocks)")
+forget_created() {
+  psql_ -d bench -c "delete from orders where orderheaderid > $last_order" \
+    -c "delete from orderdetails where orderdetailid > $last_item" \
+    -c "delete from productstocks where productstockid > $last_stock" \
+    -c "vacuum (analyze) orders, orderdetails, productstocks"
+}
 if [ -n "${SLOW_STDOUT:-}" ]; then
   command -v pv >/dev/null || { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq pv >/dev/null; }
   rm -f "$dir/stdout.fifo"
@@ -161,3 +173,4 @@ LUA
   printf '%-16s %9s %9s %9s %8s %11s %10s %16s %7s %6s\n' "$name" "$rps" "$p50" "$p99" "$errors" "$cpu" "$rss" \
     "$limit" "$share" "$load"
 done
+forget_created
