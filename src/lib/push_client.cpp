@@ -16,6 +16,7 @@
 
 #include "platform/json/json.hpp"
 #include "platform/ops/config.hpp"
+#include "platform/suspend.hpp"
 
 namespace app::push {
 namespace {
@@ -199,7 +200,9 @@ Result<Reply> post(const std::string& url, const std::vector<std::string>& heade
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &collect);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &reply.body);
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, detail);
-  CURLcode rc = curl_easy_perform(h);
+  // The call waits on the peer for as long as it takes: apart from the I/O threads.
+  CURLcode rc = CURLE_OK;
+  platform::run_apart([&] { rc = curl_easy_perform(h); });
   if (rc != CURLE_OK) {
     return platform::make_error(std::string(curl_easy_strerror(rc)) +
                                 (detail[0] ? std::string(": ") + detail : ""));

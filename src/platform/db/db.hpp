@@ -574,6 +574,19 @@ std::string connection_string(const Settings& s);
 // reaching the server (for a thread that must not wait for the database).
 void refuse_statements_on_this_thread(std::string reason);
 
+// The database connections of one request at a time (to the primary and to the replica), whichever
+// thread runs it: the server keeps DB_POOL_SIZE of them and lends one to each request it runs
+// (platform::RequestContext). Code outside a request uses connections of its thread's own.
+class Lane {
+ public:
+  Lane();
+  ~Lane();
+  Lane(const Lane&) = delete;
+  Lane& operator=(const Lane&) = delete;
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
 // "$n" text of a "?" statement, lists expanded; false when the text has no "?" outside quotes
 // that needs one. Exposed for tests.
 std::string to_dollar(std::string_view text, const std::vector<Arg>& args);

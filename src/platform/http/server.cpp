@@ -6,16 +6,25 @@
 #include <atomic>
 #include <boost/asio.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/spawn.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/context/protected_fixedsize_stack.hpp>
 
 #include <algorithm>
 #include <cerrno>
+#include <deque>
+#include <exception>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <thread>
 #include <tuple>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/common_interface_defs.h>
+#endif
 
 #include "platform/db/db.hpp"
 #include "platform/http/idempotency.hpp"
@@ -23,6 +32,7 @@
 #include "platform/ops/access_log.hpp"
 #include "platform/ops/log.hpp"
 #include "platform/ops/metrics.hpp"
+#include "platform/suspend.hpp"
 
 namespace platform::http {
 namespace asio = boost::asio;
@@ -30,25 +40,235 @@ namespace beast = boost::beast;
 namespace bhttp = boost::beast::http;
 using tcp = asio::ip::tcp;
 
+// Coroutine stacks, kept for the next request once a handler is done: each has a guard page below
+// it, so a handler that overflows its stack ends the process instead of writing past it.
+class StackPool {
+ public:
+  explicit StackPool(size_t size) : make_(size) {}
+  ~StackPool() {
+    for (auto& s : free_) {
+      make_.deallocate(s);
+    }
+  }
+  boost::context::stack_context take() {
+    {
+      std::lock_guard lock(mu_);
+      if (!free_.empty()) {
+        auto s = free_.back();
+        free_.pop_back();
+        return s;
+      }
+    }
+    return make_.allocate();
+  }
+  void give(boost::context::stack_context& s) {
+    std::lock_guard lock(mu_);
+    free_.push_back(s);
+  }
+
+ private:
+  boost::context::protected_fixedsize_stack make_;
+  std::mutex mu_;
+  std::vector<boost::context::stack_context> free_;
+};
+
+// A handler on a stack of its own (a Boost.Context fiber), switched to and from on its session's
+// strand: a wait on a socket or for work on the pool suspends it, and the completion of that wait
+// (a handler on the same strand) resumes it, on whichever I/O thread runs the strand then. Every
+// switch is here, so each is announced to AddressSanitizer in the sanitized builds.
+class HandlerFiber final : public Suspender, public std::enable_shared_from_this<HandlerFiber> {
+ public:
+  HandlerFiber(asio::any_io_executor strand, asio::thread_pool& apart, StackPool& stacks)
+      : strand_(strand),
+        apart_(apart),
+        stacks_(stacks),
+        finished_(strand, asio::steady_timer::time_point::max()) {}
+
+  ~HandlerFiber() override {
+    if (fiber_) {
+      // Only when the server is destroyed with this handler suspended (the process is ending):
+      // unwinding its stack would run the handler's code on; it is left as it is.
+      new boost::context::fiber(std::move(fiber_));
+    }
+  }
+
+  // Runs `body` to its end on the fiber; the calling coroutine is suspended meanwhile.
+  asio::awaitable<Response> run(std::function<Response()> body) {
+    body_ = std::move(body);
+    fiber_ =
+        boost::context::fiber(std::allocator_arg, Allocator{this},
+                              [this](boost::context::fiber&& caller) { return main(std::move(caller)); });
+    resume();
+    while (!done_) {
+      co_await finished_.async_wait(asio::as_tuple(asio::use_awaitable));
+    }
+    if (failed_) {
+      std::rethrow_exception(failed_);
+    }
+    co_return std::move(result_);
+  }
+
+  bool wait_fd(int fd, bool read, bool write, std::chrono::steady_clock::time_point deadline) override {
+    asio::posix::stream_descriptor socket(strand_, fd);
+    asio::steady_timer bound(strand_, deadline);
+    bool ready = false, ended = false;
+    int pending = 0;
+    // Each completion runs on the strand while the fiber is suspended; the first one ends the
+    // others, and the last one resumes the fiber.
+    auto completed = [&](bool by_socket, boost::system::error_code ec) {
+      --pending;
+      if (!ec && by_socket) {
+        ready = true;
+      }
+      if (!ended) {
+        ended = true;
+        boost::system::error_code ignored;
+        socket.cancel(ignored);
+        bound.cancel();
+      }
+      if (pending == 0) {
+        resume();
+      }
+    };
+    using descriptor = asio::posix::descriptor_base;
+    if (read) {
+      ++pending;
+      socket.async_wait(
+          descriptor::wait_read,
+          asio::bind_executor(strand_, [&](boost::system::error_code ec) { completed(true, ec); }));
+    }
+    if (write) {
+      ++pending;
+      socket.async_wait(
+          descriptor::wait_write,
+          asio::bind_executor(strand_, [&](boost::system::error_code ec) { completed(true, ec); }));
+    }
+    if (deadline != asio::steady_timer::time_point::max()) {
+      ++pending;
+      bound.async_wait(
+          asio::bind_executor(strand_, [&](boost::system::error_code ec) { completed(false, ec); }));
+    }
+    suspend();
+    socket.release();  // the descriptor stays libpq's
+    return ready;
+  }
+
+  void apart(const std::function<void()>& work) override {
+    std::exception_ptr failed;
+    asio::post(apart_, [&, self = shared_from_this()] {
+      try {
+        work();
+      } catch (...) {
+        failed = std::current_exception();
+      }
+      asio::post(strand_, [this, self] { resume(); });
+    });
+    suspend();
+    if (failed) {
+      std::rethrow_exception(failed);
+    }
+  }
+
+ private:
+  // Takes the fiber's stack from the pool, noting where it lies for the sanitizer.
+  struct Allocator {
+    HandlerFiber* owner;
+    boost::context::stack_context allocate() {
+      boost::context::stack_context s = owner->stacks_.take();
+      owner->stack_bottom_ = static_cast<char*>(s.sp) - s.size;
+      owner->stack_size_ = s.size;
+      return s;
+    }
+    void deallocate(boost::context::stack_context& s) { owner->stacks_.give(s); }
+  };
+
+  boost::context::fiber main(boost::context::fiber&& caller) {
+    caller_ = std::move(caller);
+    arrived();
+    try {
+      result_ = body_();
+    } catch (...) {
+      failed_ = std::current_exception();
+    }
+    done_ = true;
+    leaving(true);
+    return std::move(caller_);
+  }
+
+  // From the strand, off the fiber: runs it until it suspends or ends.
+  void resume() {
+    void* fake = nullptr;
+    start_switch(&fake, stack_bottom_, stack_size_);
+    fiber_ = std::move(fiber_).resume();
+    finish_switch(fake, nullptr, nullptr);
+    if (done_) {
+      finished_.cancel();
+    }
+  }
+
+  // On the fiber: back to whoever resumed it, until resumed again.
+  void suspend() {
+    leaving(false);
+    caller_ = std::move(caller_).resume();
+    arrived();
+  }
+
+  // The sanitizer's view of the switches (nothing in other builds).
+  void arrived() { finish_switch(fake_, &caller_bottom_, &caller_size_); }
+  void leaving(bool for_good) { start_switch(for_good ? nullptr : &fake_, caller_bottom_, caller_size_); }
+#if defined(__SANITIZE_ADDRESS__)
+  static void start_switch(void** fake, const void* bottom, size_t size) {
+    __sanitizer_start_switch_fiber(fake, bottom, size);
+  }
+  static void finish_switch(void* fake, const void** bottom, size_t* size) {
+    __sanitizer_finish_switch_fiber(fake, bottom, size);
+  }
+#else
+  static void start_switch(void**, const void*, size_t) {}
+  static void finish_switch(void*, const void**, size_t*) {}
+#endif
+
+  asio::any_io_executor strand_;
+  asio::thread_pool& apart_;
+  StackPool& stacks_;
+  asio::steady_timer finished_;  // the waiting coroutine is woken through it
+  std::function<Response()> body_;
+  boost::context::fiber fiber_;   // off the fiber: the fiber to resume
+  boost::context::fiber caller_;  // on the fiber: the context to go back to
+  const void* stack_bottom_ = nullptr;
+  size_t stack_size_ = 0;
+  const void* caller_bottom_ = nullptr;
+  size_t caller_size_ = 0;
+  void* fake_ = nullptr;
+  bool done_ = false;
+  Response result_;
+  std::exception_ptr failed_;
+};
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kHandlerStack = 4 * 1024 * 1024;  // the sanitizer's frames are several times larger
+#else
+constexpr size_t kHandlerStack = 512 * 1024;
+#endif
+
 struct Server::Impl {
   Impl(const Router& r, int workers, int io, ServerLimits l)
-      : router(r),
-        dispatcher(r),
-        worker_pool(static_cast<size_t>(workers)),
-        late_pool(1),
-        io_threads(io),
-        limits(l),
-        acceptor(ioc) {
-    asio::post(late_pool, [] { db::refuse_statements_on_this_thread(kLateText); });
+      : router(r), dispatcher(r), apart_pool(2), io_threads(io), limits(l), acceptor(ioc) {
+    for (int i = 0; i < workers; ++i) {
+      lanes.push_back(std::make_unique<db::Lane>());
+      free_lanes.push_back(lanes.back().get());
+    }
   }
 
   static constexpr const char* kLateText = "timed out waiting for a free database connection";
 
   const Router& router;
   Dispatcher dispatcher;
-  asio::thread_pool worker_pool;
-  // Runs the requests that waited too long for a worker; their statements fail at once.
-  asio::thread_pool late_pool;
+  // The database connections, DB_POOL_SIZE of them, each lent to one request at a time.
+  std::vector<std::unique_ptr<db::Lane>> lanes;
+  // Work that would hold an I/O thread for long (hashing, outside HTTP calls).
+  asio::thread_pool apart_pool;
+  StackPool stacks{kHandlerStack};
   int io_threads;
   ServerLimits limits;
   asio::io_context ioc;
@@ -94,83 +314,105 @@ struct Server::Impl {
     return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
   }
 
-  // One request on its way through the worker pool. It runs at most once: on a worker, or, when
-  // none took it within the wait bound, on the spare thread. A request whose client has gone by
-  // then is not run at all.
-  struct Job : std::enable_shared_from_this<Job> {
-    enum State { queued, taken, late };
-    Job(asio::any_io_executor session, Request r, const Handler& h, int socket, metrics::Registry* m)
-        : wake(std::move(session)), req(std::move(r)), handler(h), fd(socket), counts(m) {
-      if (counts != nullptr) {
-        counts->handler_queued();
-      }
-    }
+  // A request waiting for a lane: given one by the request that frees it, or none once the wait
+  // bound has passed.
+  struct LaneWait {
+    explicit LaneWait(asio::any_io_executor ex) : wake(std::move(ex)) {}
+    asio::steady_timer wake;
+    db::Lane* lane = nullptr;
+  };
+  std::mutex lanes_mu;
+  std::vector<db::Lane*> free_lanes;
+  std::deque<std::shared_ptr<LaneWait>> lane_waits;
 
-    void run() {
-      if (counts != nullptr) {
-        counts->handler_started(std::chrono::steady_clock::now() - queued_at);
+  // A free lane, the first one freed within the wait bound, or none (in the order asked).
+  asio::awaitable<db::Lane*> take_lane() {
+    auto wait = std::make_shared<LaneWait>(co_await asio::this_coro::executor);
+    {
+      std::lock_guard lock(lanes_mu);
+      if (!free_lanes.empty()) {
+        db::Lane* lane = free_lanes.back();
+        free_lanes.pop_back();
+        co_return lane;
       }
-      if (!peer_gone(fd)) {
-        if (keys != nullptr) {
-          res = keys->handle(req, route, [this] { return Dispatcher::call(handler, req); });
-          Dispatcher::finish(*res);
-        } else {
-          res = Dispatcher::invoke(handler, req);
+      lane_waits.push_back(wait);
+    }
+    wait->wake.expires_after(limits.worker_wait);
+    co_await wait->wake.async_wait(asio::as_tuple(asio::use_awaitable));
+    std::lock_guard lock(lanes_mu);
+    if (wait->lane == nullptr) {
+      std::erase(lane_waits, wait);
+    }
+    co_return wait->lane;
+  }
+
+  void give_lane(db::Lane* lane) {
+    std::lock_guard lock(lanes_mu);
+    if (lane_waits.empty()) {
+      free_lanes.push_back(lane);
+      return;
+    }
+    auto next = std::move(lane_waits.front());
+    lane_waits.pop_front();
+    next->lane = lane;
+    // On the waiter's strand, where its timer is used.
+    asio::post(next->wake.get_executor(), [next] { next->wake.cancel(); });
+  }
+
+  // The handler's answer, or none when the client went away before it started. It runs on this
+  // session's strand as a stackful coroutine with a lane of the pool, or, when none was free within
+  // the wait bound, with none: its statements then fail at once.
+  asio::awaitable<std::optional<Response>> run_handler(const Handler& h, int route, Request& req, int fd) {
+    if (metrics != nullptr) {
+      metrics->handler_queued();
+    }
+    auto queued_at = std::chrono::steady_clock::now();
+    db::Lane* lane = co_await take_lane();
+    struct lent {
+      Impl& server;
+      db::Lane* lane;
+      ~lent() {
+        if (lane != nullptr) {
+          server.give_lane(lane);
         }
       }
-      if (counts != nullptr) {
-        counts->handler_done();
+    } lending{*this, lane};
+    RequestContext context;
+    context.lane = lane;
+    db::Lane no_connections;
+    if (lane == nullptr) {
+      metrics::ops().worker_wait_timeouts.fetch_add(1, std::memory_order_relaxed);
+      context.refusal = kLateText;
+      context.lane = &no_connections;
+    }
+    if (metrics != nullptr) {
+      metrics->handler_started(std::chrono::steady_clock::now() - queued_at);
+    }
+    std::optional<Response> res;
+    if (!peer_gone(fd)) {
+      Idempotency* keys = nullptr;
+      std::string scope;
+      if (idempotency != nullptr && router.docs()[static_cast<size_t>(route)].idempotent) {
+        const auto& [method, path] = router.routes()[static_cast<size_t>(route)];
+        keys = idempotency;
+        scope = method + " " + Router::normalise(path);
       }
-      // Back on the session's strand, where `finished` is read.
-      asio::post(wake.get_executor(), [self = shared_from_this()] {
-        self->finished = true;
-        self->wake.cancel();
+      auto fiber = std::make_shared<HandlerFiber>(co_await asio::this_coro::executor, apart_pool, stacks);
+      context.suspender = fiber.get();
+      res = co_await fiber->run([&]() -> Response {
+        RequestScope in_request(context);
+        if (keys != nullptr) {
+          Response r = keys->handle(req, scope, [&] { return Dispatcher::call(h, req); });
+          Dispatcher::finish(r);
+          return r;
+        }
+        return Dispatcher::invoke(h, req);
       });
     }
-    void run_if_queued() {
-      int expected = queued;
-      if (state.compare_exchange_strong(expected, taken)) {
-        run();
-      }
+    if (metrics != nullptr) {
+      metrics->handler_done();
     }
-
-    asio::steady_timer wake;
-    Request req;
-    const Handler& handler;
-    int fd;
-    metrics::Registry* counts;    // none when metrics are off
-    Idempotency* keys = nullptr;  // set for a route that takes an Idempotency-Key
-    std::string route;            // "POST /path", the keys' scope
-    std::chrono::steady_clock::time_point queued_at = std::chrono::steady_clock::now();
-    std::atomic<int> state{queued};
-    std::optional<Response> res;  // none when the client had gone
-    bool finished = false;
-  };
-
-  // The handler's answer, or none when the client went away before it started. The request is
-  // the job's while it waits or runs, and given back once it is done.
-  asio::awaitable<std::optional<Response>> run_handler(const Handler& h, int route, Request& req, int fd) {
-    auto job = std::make_shared<Job>(co_await asio::this_coro::executor, std::move(req), h, fd, metrics);
-    if (idempotency != nullptr && router.docs()[static_cast<size_t>(route)].idempotent) {
-      const auto& [method, path] = router.routes()[static_cast<size_t>(route)];
-      job->keys = idempotency;
-      job->route = method + " " + Router::normalise(path);
-    }
-    job->wake.expires_after(limits.worker_wait);
-    asio::post(worker_pool, [job] { job->run_if_queued(); });
-    for (;;) {
-      co_await job->wake.async_wait(asio::as_tuple(asio::use_awaitable));
-      if (job->finished) {
-        req = std::move(job->req);
-        co_return std::move(job->res);
-      }
-      int expected = Job::queued;
-      if (job->state.compare_exchange_strong(expected, Job::late)) {
-        metrics::ops().worker_wait_timeouts.fetch_add(1, std::memory_order_relaxed);
-        asio::post(late_pool, [job] { job->run(); });
-      }
-      job->wake.expires_at(asio::steady_timer::time_point::max());
-    }
+    co_return res;
   }
 
   void observed(const Request& req, int route, unsigned status, std::chrono::nanoseconds elapsed,
