@@ -2,8 +2,8 @@
 // PostgreSQL access for repositories: "?" placeholders with bound values, rows read into
 // described records by column name, and the write helpers every domain shares.
 //
-// Statements run on the calling thread's own connection (handlers run on the worker pool, one
-// connection per worker), are prepared once per connection and reused. A broken connection is
+// Statements run on the calling request's connection (its Lane, below) or, outside a request, on
+// the calling thread's own; they are prepared once per connection and reused. A broken connection is
 // dropped and replaced on the next call; its error reaches the caller as a value. A database
 // that stops answering (a statement or a new connection waited out its bound) is reconnected to
 // in the background, and meanwhile every statement fails at once instead of waiting again.
@@ -527,7 +527,7 @@ class Db : public Executor {
   // the database does (a paused server included); for the readiness probe.
   Status check(std::chrono::milliseconds deadline) const;
   // Closes the calling thread's connection, for a thread that is done with the database (start-up
-  // work on the main thread), so that only the workers hold connections while serving.
+  // work on the main thread), so that only the requests' lanes hold connections while serving.
   void release_thread_connection();
 
   // BEGIN; fn; COMMIT. The first error (or an exception) rolls everything back. Inside an

@@ -1,6 +1,6 @@
 #pragma once
-// The HTTP/1.1 server: one coroutine per connection on a small set of I/O threads; handlers
-// run on the worker pool, whose size is also the number of database connections.
+// The HTTP/1.1 server: one coroutine per connection on a small set of I/O threads; each handler
+// runs on the same threads on a stack of its own, with one of `workers` database connection lanes.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -30,7 +30,7 @@ struct ServerLimits {
   std::chrono::milliseconds idle_timeout = std::chrono::seconds(60);
   // Connections accepted beyond this many open ones are closed at once.
   size_t max_connections = 10000;
-  // A request that waits longer than this for a worker runs on a spare thread where every
+  // A request that waits longer than this for a connection lane runs without one: every
   // statement fails at once, so it gets its route's usual database-error answer.
   std::chrono::milliseconds worker_wait = std::chrono::seconds(30);
 };
