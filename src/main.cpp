@@ -113,7 +113,8 @@ int main() {
   server.take_idempotency_keys(keys);
   keys.start_sweeping();
   auto admin = platform::admin::from_env(router, server, *app::DB, app::PoolSize(),
-                                         platform::http::openapi_document(router, app::ApiDescription()));
+                                         platform::http::openapi_document(router, app::ApiDescription()),
+                                         app::reference_page());
   if (auto err = server.listen(port)) {
     platform::log::fatal("Server failed to start:" + *err);
   }
