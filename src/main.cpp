@@ -111,6 +111,11 @@ int main() {
   }
   platform::http::Server server(router, app::PoolSize(), 2, limits);
   server.take_idempotency_keys(keys);
+  platform::http::ThrottleSettings throttling = platform::http::throttle_settings_from_env();
+  platform::http::SigninThrottle throttle(throttling);
+  if (throttling.on) {
+    server.throttle_signins(throttle);
+  }
   keys.start_sweeping();
   auto admin = platform::admin::from_env(router, server, *app::DB, app::PoolSize(),
                                          platform::http::openapi_document(router, app::ApiDescription()));
