@@ -86,7 +86,14 @@ int main() {
   app::DB->release_thread_connection();
 
   std::unique_ptr<app::Facade> facade = app::NewFacade(*app::DB);
-  app::RegisterRoutes(router, *facade);
+  bool auth = platform::config::env_flag("AUTH", false);
+  if (auth) {
+    if (auto made = facade->otpService.prepare(); !made) {
+      platform::log::line("customer_codes table not prepared: " + made.error().text());
+    }
+    app::DB->release_thread_connection();
+  }
+  app::RegisterRoutes(router, *facade, {.auth = auth});
 
   auto port = static_cast<uint16_t>(platform::config::env_int("LISTEN_PORT", 1122));
   platform::http::ServerLimits limits;

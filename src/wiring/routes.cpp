@@ -312,7 +312,7 @@ void RegisterPartnerRoutes(const Group& api, Facade& f) {
           {.query = "partnerid applocationid userid tenantid", .answer = many<RiderInfo>});
 }
 
-void RegisterCustomerRoutes(const Group& api, Facade& f) {
+void RegisterCustomerRoutes(const Group& api, Facade& f, const RouteOptions& options) {
   using C = CustomerController;
   auto& c = f.CustomerController;
   Group mob = api.group("/v1/mob/customers");
@@ -344,6 +344,15 @@ void RegisterCustomerRoutes(const Group& api, Facade& f) {
   mob.post("/create", c, &C::CreateCustomer,
            {.body = one<Customers>, .answer = one<CustomerInfo>, .refusals = "422", .idempotent = true});
 
+  if (options.auth) {
+    mob.post("/auth/code", c, &C::RequestCode,
+             {.body = one<CodeRequest>,
+              .answer = one<CodeSent>,
+              .refusals = "404 429 502 503",
+              .needs = "contactno",
+              .signin = true});
+  }
+
   Group web = api.group("/v1/web/customers");
   web.get("/gettenantcustomers", c, &C::GetTenantCustomers,
           {.query = "tenantid locationid keyword:private pageno pagesize", .answer = many<CustomerInfo>});
@@ -351,7 +360,7 @@ void RegisterCustomerRoutes(const Group& api, Facade& f) {
 
 }  // namespace
 
-void RegisterRoutes(platform::http::Router& router, Facade& f) {
+void RegisterRoutes(platform::http::Router& router, Facade& f, RouteOptions options) {
   Group api(router, "/live/api");
   RegisterUserRoutes(api, f);
   RegisterProductRoutes(api, f);
@@ -361,7 +370,7 @@ void RegisterRoutes(platform::http::Router& router, Facade& f) {
   RegisterUtilsRoutes(api, f);
   RegisterTenantRoutes(api, f);
   RegisterPartnerRoutes(api, f);
-  RegisterCustomerRoutes(api, f);
+  RegisterCustomerRoutes(api, f, options);
 }
 
 platform::http::ApiInfo ApiDescription() {
