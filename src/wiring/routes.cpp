@@ -345,12 +345,9 @@ void RegisterCustomerRoutes(const Group& api, Facade& f, const RouteOptions& opt
            {.body = one<Customers>, .answer = one<CustomerInfo>, .refusals = "422", .idempotent = true});
 
   if (options.auth) {
-    mob.post("/auth/code", c, &C::RequestCode,
-             {.body = one<CodeRequest>,
-              .answer = one<CodeSent>,
-              .refusals = "404 429 502 503",
-              .needs = "contactno",
-              .signin = true});
+    mob.post(
+        "/auth/code", c, &C::RequestCode,
+        {.body = one<CodeRequest>, .answer = one<CodeSent>, .refusals = "404 429 502 503", .signin = true});
   }
 
   Group web = api.group("/v1/web/customers");
