@@ -70,6 +70,9 @@ TEST(FailureTable, AttemptsInFlightCannotAllPassTheLastFreeOne) {
   t.succeeded("bob", true);
   t.succeeded("bob", true);
   EXPECT_EQ(t.begin("bob", t0), 0s);
+  EXPECT_EQ(t.begin("bob", t0), 0s);
+  EXPECT_EQ(t.begin("bob", t0 + 1s), 1s);
+  EXPECT_EQ(t.begin("bob", t0 + 121s), 0s) << "attempts never settled stop counting after a while";
 }
 
 TEST(FailureTable, StaysWithinCapacityUnderManyDistinctNamesAndKeepsLockedOnes) {

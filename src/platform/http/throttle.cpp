@@ -16,6 +16,9 @@ namespace {
 constexpr size_t kMaxKey = 128;
 // How many of the least recently used entries are looked at for one that is not locked out.
 constexpr int kEvictionScan = 8;
+// Attempts let through this long ago no longer count as in flight: one whose client went away
+// before it ran is never settled.
+constexpr std::chrono::seconds kInFlightBound{120};
 // The members that name the account, first non-empty wins (the user sign-ins read authname
 // before contactno; the customer's reads contactno).
 constexpr std::array<std::string_view, 2> kAccountNames = {"authname", "contactno"};
@@ -166,6 +169,9 @@ std::string client_address(const Request& req, const std::vector<Network>& trust
 }
 
 void FailureTable::forget_if_stale(Entry& e, Clock::time_point now) const {
+  if (e.pending > 0 && now - e.began >= kInFlightBound) {
+    e.pending = 0;
+  }
   if (e.failures > 0 && e.locked_until <= now && now - e.last >= rules_.forget_after) {
     e.failures = 0;
   }
@@ -213,6 +219,7 @@ std::chrono::seconds FailureTable::begin(const std::string& key, Clock::time_poi
     return std::chrono::seconds(1);
   }
   ++e.pending;
+  e.began = now;
   return std::chrono::seconds(0);
 }
 

@@ -68,7 +68,8 @@ class FailureTable {
     std::string key;
     int failures = 0;
     int pending = 0;
-    Clock::time_point last{};
+    Clock::time_point began{};  // the last attempt let through
+    Clock::time_point last{};   // the last refusal
     Clock::time_point locked_until{};
   };
   using Lru = std::list<Entry>;  // most recently used first

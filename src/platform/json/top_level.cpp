@@ -2,20 +2,14 @@
 
 #include <boost/json/basic_parser_impl.hpp>
 
+#include "platform/json/parser_handler.hpp"
 #include "platform/json/text.hpp"
 
 namespace platform::json {
 namespace {
 
 // The parser's handler: collects the values of `names` at depth 1.
-struct TopLevelValues {
-  using error_code = boost::json::error_code;
-  using string_view = boost::json::string_view;
-  static constexpr size_t max_object_size = boost::json::object::max_size();
-  static constexpr size_t max_array_size = boost::json::array::max_size();
-  static constexpr size_t max_key_size = boost::json::string::max_size();
-  static constexpr size_t max_string_size = boost::json::string::max_size();
-
+struct TopLevelValues : ParserHandler {
   std::span<const std::string_view> names;
   std::vector<std::string> values;
   int depth = 0;
