@@ -7,8 +7,13 @@
 
 namespace app {
 
+struct RouteOptions {
+  // AUTH=on: the routes of access control too (the customers' sign-in code).
+  bool auth = false;
+};
+
 // Registers every route of the API under "/live/api".
-void RegisterRoutes(platform::http::Router& router, Facade& f);
+void RegisterRoutes(platform::http::Router& router, Facade& f, RouteOptions options = {});
 
 // Title, version and description of the API description (docs/openapi.json).
 platform::http::ApiInfo ApiDescription();

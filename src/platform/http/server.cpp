@@ -240,6 +240,10 @@ struct Server::Impl {
       }
       auto& msg = parser.get();
       Request req = to_request(msg);
+      beast::error_code no_peer;
+      if (auto remote = stream.socket().remote_endpoint(no_peer); !no_peer) {
+        req.peer = remote.address().to_string();
+      }
       bool head = msg.method() == bhttp::verb::head;
       unsigned version = msg.version();
 
@@ -370,6 +374,10 @@ void Server::observe(metrics::Registry* metrics, bool access_log) {
 
 void Server::take_idempotency_keys(Idempotency& store) {
   impl_->idempotency = &store;
+}
+
+void Server::throttle_signins(SigninThrottle& throttle) {
+  impl_->dispatcher.throttle_signins(&throttle);
 }
 
 size_t Server::in_flight() const {

@@ -17,10 +17,6 @@ http::Response plain(unsigned status, std::string body,
   return r;
 }
 
-bool enabled(const std::string& v) {
-  std::string s = ascii_lower(v);
-  return s == "1" || s == "true" || s == "on" || s == "yes";
-}
 }  // namespace
 
 Admin::Admin(const http::Router& api, http::Server& server, db::Db& db, int workers,
@@ -84,7 +80,7 @@ size_t descriptors_from_env() {
 
 std::unique_ptr<Admin> from_env(const http::Router& api, http::Server& server, db::Db& db, int workers,
                                 std::string api_description, std::string_view reference_page) {
-  bool access_log = enabled(config::env_or("ACCESS_LOG", ""));
+  bool access_log = config::env_flag("ACCESS_LOG", false);
   auto port = config::env_int("ADMIN_PORT", 0);
   if (port <= 0 || port > 65535) {
     server.observe(nullptr, access_log);
