@@ -17,6 +17,7 @@ Facade::Facade(platform::db::Db& db)
       stockService(db, productRepository, stockRequestRepository),
       tenantService(db, tenantRepository, userRepository, customerRepository, orderRepository),
       orderService(db, orderRepository),
+      otpService(db, utilsRepository, customerRepository, otp_settings_from_env()),
       UserController(userService, userRepository),
       ProductController(productRepository),
       OrderController(orderRepository, orderService),
@@ -24,7 +25,7 @@ Facade::Facade(platform::db::Db& db)
       UtilsController(utilsRepository),
       TenantController(tenantRepository, tenantService),
       PartnerController(partnerRepository),
-      CustomerController(customerRepository),
+      CustomerController(customerRepository, otpService),
       StockRequestController(stockRequestRepository, stockService) {}
 
 std::unique_ptr<Facade> NewFacade(platform::db::Db& db) {

@@ -17,6 +17,7 @@
 #include "lib/push_client.hpp"
 #include "platform/db/db.hpp"
 #include "services/order_service.hpp"
+#include "services/otp_service.hpp"
 #include "services/stock_service.hpp"
 #include "services/tenant_service.hpp"
 #include "services/user_service.hpp"
@@ -46,6 +47,8 @@ struct Facade {
   StockService stockService;
   TenantService tenantService;
   OrderService orderService;
+  // Customers' one-time sign-in codes; its table exists only once AUTH=on has started a server.
+  OtpService otpService;
 
   app::UserController UserController;
   app::ProductController ProductController;

@@ -31,7 +31,8 @@ void RegisterUserRoutes(const Group& api, Facade& f) {
             .answer = one<TenantUserInfo>,
             .refusals = "401 403 409",
             .needs = "configid roleid password",
-            .refused = one<PasswordSetup>});
+            .refused = one<PasswordSetup>,
+            .signin = true});
   web.post(
       "/create", c, &C::CreateUser,
       {.body = one<User>, .answer = one<UserInfo>, .status = 201, .refusals = "409", .idempotent = true});
@@ -40,12 +41,14 @@ void RegisterUserRoutes(const Group& api, Facade& f) {
             .answer = one<TenantUserInfo>,
             .refusals = "401 403 409",
             .needs = "configid roleid password",
-            .refused = one<PasswordSetup>});
+            .refused = one<PasswordSetup>,
+            .signin = true});
   web.put("/update", c, &C::UpdateStaff, {.body = one<User>});
   web.del("/delete", c, &C::DeleteUser, {.query = "userid:required"});
 
   Group mob = api.group("/v1/mob/users");
-  mob.post("/tenant/login", c, &C::Login, {.body = one<User>, .answer = one<UserInfo>, .refusals = "409"});
+  mob.post("/tenant/login", c, &C::Login,
+           {.body = one<User>, .answer = one<UserInfo>, .refusals = "409", .signin = true});
   mob.get("/getusers", c, &C::GetUserInfo, {.query = "userid:required", .answer = one<UserInfo>});
   mob.post(
       "/create", c, &C::CreateUser,
@@ -309,7 +312,7 @@ void RegisterPartnerRoutes(const Group& api, Facade& f) {
           {.query = "partnerid applocationid userid tenantid", .answer = many<RiderInfo>});
 }
 
-void RegisterCustomerRoutes(const Group& api, Facade& f) {
+void RegisterCustomerRoutes(const Group& api, Facade& f, const RouteOptions& options) {
   using C = CustomerController;
   auto& c = f.CustomerController;
   Group mob = api.group("/v1/mob/customers");
@@ -337,9 +340,15 @@ void RegisterCustomerRoutes(const Group& api, Facade& f) {
   mob.get("/search", c, &C::SearchCustomer,
           {.query = "keyword:private tenantid", .answer = many<CustomerInfo>});
   mob.post("/login", c, &C::CustomerLogin,
-           {.body = one<CustomerLogin>, .answer = one<Customers>, .uncoded = true});
+           {.body = one<CustomerLogin>, .answer = one<Customers>, .uncoded = true, .signin = true});
   mob.post("/create", c, &C::CreateCustomer,
            {.body = one<Customers>, .answer = one<CustomerInfo>, .refusals = "422", .idempotent = true});
+
+  if (options.auth) {
+    mob.post(
+        "/auth/code", c, &C::RequestCode,
+        {.body = one<CodeRequest>, .answer = one<CodeSent>, .refusals = "404 429 502 503", .signin = true});
+  }
 
   Group web = api.group("/v1/web/customers");
   web.get("/gettenantcustomers", c, &C::GetTenantCustomers,
@@ -348,7 +357,7 @@ void RegisterCustomerRoutes(const Group& api, Facade& f) {
 
 }  // namespace
 
-void RegisterRoutes(platform::http::Router& router, Facade& f) {
+void RegisterRoutes(platform::http::Router& router, Facade& f, RouteOptions options) {
   Group api(router, "/live/api");
   RegisterUserRoutes(api, f);
   RegisterProductRoutes(api, f);
@@ -358,7 +367,7 @@ void RegisterRoutes(platform::http::Router& router, Facade& f) {
   RegisterUtilsRoutes(api, f);
   RegisterTenantRoutes(api, f);
   RegisterPartnerRoutes(api, f);
-  RegisterCustomerRoutes(api, f);
+  RegisterCustomerRoutes(api, f, options);
 }
 
 platform::http::ApiInfo ApiDescription() {

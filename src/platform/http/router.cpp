@@ -109,7 +109,14 @@ Dispatcher::Step Dispatcher::begin(Request& req) const {
   if (match.handler != nullptr) {
     s.handler = match.handler;
     s.route = match.route;
-    req.declared = &router_.docs()[static_cast<size_t>(match.route)].query;
+    const Doc& doc = router_.docs()[static_cast<size_t>(match.route)];
+    req.declared = &doc.query;
+    if (throttle_ != nullptr && doc.signin) {
+      if ((s.answer = throttle_->check(req))) {
+        s.handler = nullptr;
+        finish(*s.answer);
+      }
+    }
     return s;
   }
   s.answer = match.path_known ? text(405, "Method Not Allowed")
@@ -124,7 +131,8 @@ Response Dispatcher::invoke(const Handler& h, const Request& req) {
   return res;
 }
 
-Response Dispatcher::call(const Handler& h, const Request& req) {
+namespace {
+Response run(const Handler& h, const Request& req) {
   try {
     return h(req);
   } catch (const std::exception& e) {
@@ -132,6 +140,15 @@ Response Dispatcher::call(const Handler& h, const Request& req) {
   } catch (...) {
     return text(500, "Internal Server Error");
   }
+}
+}  // namespace
+
+Response Dispatcher::call(const Handler& h, const Request& req) {
+  Response res = run(h, req);
+  if (req.signin) {
+    req.signin->gate->settle(*req.signin, res);
+  }
+  return res;
 }
 
 void Dispatcher::finish(Response& res) {
