@@ -2,6 +2,7 @@
 // keeps serving for two seconds after SIGINT or SIGTERM, then lets the requests in flight finish.
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -119,7 +120,11 @@ int main() {
                            std::to_string(budget.reserved) +
                            " kept for the server and its database connections)");
   }
-  platform::http::Server server(router, app::PoolSize(), 2, limits);
+  // Handlers run on the I/O threads: one per core by default (at least two).
+  int cores = std::max(2, static_cast<int>(std::thread::hardware_concurrency()));
+  auto io_threads =
+      static_cast<int>(std::clamp<int64_t>(platform::config::env_int("HTTP_THREADS", cores), 1, 256));
+  platform::http::Server server(router, app::PoolSize(), io_threads, limits);
   server.take_idempotency_keys(keys);
   platform::http::ThrottleSettings throttling = platform::http::throttle_settings_from_env();
   platform::http::SigninThrottle throttle(throttling);
