@@ -105,10 +105,14 @@ int main() {
   limits.body_timeout = seconds_setting("HTTP_BODY_TIMEOUT", 30);
   limits.idle_timeout = seconds_setting("HTTP_IDLE_TIMEOUT", 60);
   limits.worker_wait = seconds_setting("WORKER_WAIT_TIMEOUT", 30);
-  // Every database connection a worker may open, reconnects included, has its descriptor kept
+  // The I/O threads, each with an event loop of its own, read and write the connections and run
+  // the handlers.
+  auto io_threads =
+      static_cast<int>(std::clamp<int64_t>(platform::config::env_int("HTTP_THREADS", 2), 1, 256));
+  // Every database connection a lane may open, reconnects included, has its descriptor kept
   // aside; client connections get what the descriptor limit leaves, so that no request already
   // accepted fails for want of one.
-  size_t reserved = platform::http::kOwnDescriptors +
+  size_t reserved = platform::http::kOwnDescriptors + platform::http::loop_descriptors(io_threads) +
                     app::DB->descriptors(static_cast<size_t>(app::PoolSize())) +
                     platform::admin::descriptors_from_env();
   auto budget = platform::http::connection_budget(
@@ -120,10 +124,6 @@ int main() {
                            std::to_string(budget.reserved) +
                            " kept for the server and its database connections)");
   }
-  // Handlers run on the I/O threads: one per core by default (at least two).
-  int cores = std::max(2, static_cast<int>(std::thread::hardware_concurrency()));
-  auto io_threads =
-      static_cast<int>(std::clamp<int64_t>(platform::config::env_int("HTTP_THREADS", cores), 1, 256));
   platform::http::Server server(router, app::PoolSize(), io_threads, limits);
   server.take_idempotency_keys(keys);
   platform::http::ThrottleSettings throttling = platform::http::throttle_settings_from_env();

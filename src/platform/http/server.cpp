@@ -73,16 +73,13 @@ class StackPool {
 };
 
 // A handler on a stack of its own (a Boost.Context fiber), switched to and from on its session's
-// strand: a wait on a socket or for work on the pool suspends it, and the completion of that wait
-// (a handler on the same strand) resumes it, on whichever I/O thread runs the strand then. Every
+// event loop (one thread): a wait on a socket or for work on the pool suspends it, and the
+// completion of that wait (a handler on the same loop) resumes it. Every
 // switch is here, so each is announced to AddressSanitizer in the sanitized builds.
 class HandlerFiber final : public Suspender, public std::enable_shared_from_this<HandlerFiber> {
  public:
-  HandlerFiber(asio::any_io_executor strand, asio::thread_pool& apart, StackPool& stacks)
-      : strand_(strand),
-        apart_(apart),
-        stacks_(stacks),
-        finished_(strand, asio::steady_timer::time_point::max()) {}
+  HandlerFiber(asio::any_io_executor loop, asio::thread_pool& apart, StackPool& stacks)
+      : loop_(loop), apart_(apart), stacks_(stacks), finished_(loop, asio::steady_timer::time_point::max()) {}
 
   ~HandlerFiber() override {
     if (fiber_) {
@@ -109,11 +106,11 @@ class HandlerFiber final : public Suspender, public std::enable_shared_from_this
   }
 
   bool wait_fd(int fd, bool read, bool write, std::chrono::steady_clock::time_point deadline) override {
-    asio::posix::stream_descriptor socket(strand_, fd);
-    asio::steady_timer bound(strand_, deadline);
+    asio::posix::stream_descriptor socket(loop_, fd);
+    asio::steady_timer bound(loop_, deadline);
     bool ready = false, ended = false;
     int pending = 0;
-    // Each completion runs on the strand while the fiber is suspended; the first one ends the
+    // Each completion runs on the loop while the fiber is suspended; the first one ends the
     // others, and the last one resumes the fiber.
     auto completed = [&](bool by_socket, boost::system::error_code ec) {
       --pending;
@@ -133,20 +130,20 @@ class HandlerFiber final : public Suspender, public std::enable_shared_from_this
     using descriptor = asio::posix::descriptor_base;
     if (read) {
       ++pending;
-      socket.async_wait(
-          descriptor::wait_read,
-          asio::bind_executor(strand_, [&](boost::system::error_code ec) { completed(true, ec); }));
+      socket.async_wait(descriptor::wait_read, asio::bind_executor(loop_, [&](boost::system::error_code ec) {
+                          completed(true, ec);
+                        }));
     }
     if (write) {
       ++pending;
-      socket.async_wait(
-          descriptor::wait_write,
-          asio::bind_executor(strand_, [&](boost::system::error_code ec) { completed(true, ec); }));
+      socket.async_wait(descriptor::wait_write, asio::bind_executor(loop_, [&](boost::system::error_code ec) {
+                          completed(true, ec);
+                        }));
     }
     if (deadline != asio::steady_timer::time_point::max()) {
       ++pending;
       bound.async_wait(
-          asio::bind_executor(strand_, [&](boost::system::error_code ec) { completed(false, ec); }));
+          asio::bind_executor(loop_, [&](boost::system::error_code ec) { completed(false, ec); }));
     }
     suspend();
     socket.release();  // the descriptor stays libpq's
@@ -161,7 +158,7 @@ class HandlerFiber final : public Suspender, public std::enable_shared_from_this
       } catch (...) {
         failed = std::current_exception();
       }
-      asio::post(strand_, [this, self] { resume(); });
+      asio::post(loop_, [this, self] { resume(); });
     });
     suspend();
     if (failed) {
@@ -195,7 +192,7 @@ class HandlerFiber final : public Suspender, public std::enable_shared_from_this
     return std::move(caller_);
   }
 
-  // From the strand, off the fiber: runs it until it suspends or ends.
+  // From the loop, off the fiber: runs it until it suspends or ends.
   void resume() {
     void* fake = nullptr;
     start_switch(&fake, stack_bottom_, stack_size_);
@@ -228,7 +225,7 @@ class HandlerFiber final : public Suspender, public std::enable_shared_from_this
   static void finish_switch(void*, const void**, size_t*) {}
 #endif
 
-  asio::any_io_executor strand_;
+  asio::any_io_executor loop_;
   asio::thread_pool& apart_;
   StackPool& stacks_;
   asio::steady_timer finished_;  // the waiting coroutine is woken through it
@@ -253,7 +250,13 @@ constexpr size_t kHandlerStack = 512 * 1024;
 
 struct Server::Impl {
   Impl(const Router& r, int workers, int io, ServerLimits l)
-      : router(r), dispatcher(r), apart_pool(2), io_threads(io), limits(l), acceptor(ioc) {
+      : router(r),
+        dispatcher(r),
+        apart_pool(2),
+        io_threads(io),
+        limits(l),
+        loops(make_loops(io)),
+        acceptor(*loops[0]) {
     for (int i = 0; i < workers; ++i) {
       lanes.push_back(std::make_unique<db::Lane>());
       free_lanes.push_back(lanes.back().get());
@@ -271,7 +274,18 @@ struct Server::Impl {
   StackPool stacks{kHandlerStack};
   int io_threads;
   ServerLimits limits;
-  asio::io_context ioc;
+  // One event loop per I/O thread: a connection stays on the loop that accepted it, so its
+  // request, its handler and every wait of the handler run on one thread, without a lock or a hop.
+  std::vector<std::unique_ptr<asio::io_context>> loops;
+  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> keep_running;
+  size_t next_loop = 0;
+  static std::vector<std::unique_ptr<asio::io_context>> make_loops(int n) {
+    std::vector<std::unique_ptr<asio::io_context>> out;
+    for (int i = 0; i < std::max(1, n); ++i) {
+      out.push_back(std::make_unique<asio::io_context>(1));
+    }
+    return out;
+  }
   tcp::acceptor acceptor;
   std::vector<std::thread> threads;
 
@@ -355,12 +369,12 @@ struct Server::Impl {
     auto next = std::move(lane_waits.front());
     lane_waits.pop_front();
     next->lane = lane;
-    // On the waiter's strand, where its timer is used.
+    // On the waiter's loop, where its timer is used.
     asio::post(next->wake.get_executor(), [next] { next->wake.cancel(); });
   }
 
   // The handler's answer, or none when the client went away before it started. It runs on this
-  // session's strand as a stackful coroutine with a lane of the pool, or, when none was free within
+  // session's loop as a stackful coroutine with a lane of the pool, or, when none was free within
   // the wait bound, with none: its statements then fail at once.
   asio::awaitable<std::optional<Response>> run_handler(const Handler& h, int route, Request& req, int fd) {
     if (metrics != nullptr) {
@@ -524,9 +538,10 @@ struct Server::Impl {
   }
 
   asio::awaitable<void> accept_loop() {
-    asio::steady_timer backoff(ioc);
+    asio::steady_timer backoff(*loops[0]);
     for (;;) {
-      auto [ec, socket] = co_await acceptor.async_accept(asio::as_tuple(asio::use_awaitable));
+      asio::io_context& loop = *loops[next_loop];
+      auto [ec, socket] = co_await acceptor.async_accept(loop, asio::as_tuple(asio::use_awaitable));
       if (ec == asio::error::operation_aborted || !acceptor.is_open()) {
         co_return;
       }
@@ -545,13 +560,14 @@ struct Server::Impl {
       // cap: the cap is what keeps descriptors free for the database connections.
       ++connections;
       socket.set_option(tcp::no_delay(true), ec);
-      // Each session on a strand of its own: a worker's hand-back never runs alongside it.
-      asio::co_spawn(asio::make_strand(ioc), session(std::move(socket)), asio::detached);
+      // The loops take the connections in turn.
+      next_loop = (next_loop + 1) % loops.size();
+      asio::co_spawn(loop, session(std::move(socket)), asio::detached);
     }
   }
 
   // The accept loop and the close that ends it never run at once.
-  asio::strand<asio::io_context::executor_type> accept_strand = asio::make_strand(ioc);
+  asio::strand<asio::io_context::executor_type> accept_strand = asio::make_strand(*loops[0]);
   std::atomic<size_t> connections{0};
   std::atomic<size_t> in_flight{0};
   std::atomic<bool> draining{false};
@@ -582,7 +598,9 @@ Server::Server(const Router& router, int workers, int io_threads, ServerLimits l
     : impl_(std::make_unique<Impl>(router, workers, io_threads, limits)) {}
 
 Server::~Server() {
-  impl_->ioc.stop();
+  for (auto& loop : impl_->loops) {
+    loop->stop();
+  }
   for (auto& t : impl_->threads) {
     t.join();
   }
@@ -631,8 +649,9 @@ size_t Server::in_flight() const {
 
 void Server::start() {
   asio::co_spawn(impl_->accept_strand, impl_->accept_loop(), asio::detached);
-  for (int i = 0; i < impl_->io_threads; ++i) {
-    impl_->threads.emplace_back([this] { impl_->ioc.run(); });
+  for (auto& loop : impl_->loops) {
+    impl_->keep_running.push_back(asio::make_work_guard(*loop));
+    impl_->threads.emplace_back([&loop = *loop] { loop.run(); });
   }
 }
 

@@ -40,6 +40,12 @@ struct ServerLimits {
 // refused, and files and sockets libraries open for a moment.
 constexpr size_t kOwnDescriptors = 32;
 
+// Descriptors the event loops of `io_threads` I/O threads take beyond the two that
+// kOwnDescriptors counts (each loop's epoll, wake-up and timer descriptors).
+constexpr size_t loop_descriptors(int io_threads) {
+  return io_threads > 2 ? 3 * static_cast<size_t>(io_threads - 2) : 0;
+}
+
 // The client connections the descriptor limit (RLIMIT_NOFILE) leaves room for once `reserved`
 // descriptors are kept aside, and at most `configured`: a connection beyond it is closed at once,
 // so that the database connections and the server itself always find a descriptor.
