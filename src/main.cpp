@@ -86,6 +86,9 @@ int main() {
   app::DB->release_thread_connection();
 
   std::unique_ptr<app::Facade> facade = app::NewFacade(*app::DB);
+  if (!facade->access.settings().problem.empty()) {
+    platform::log::fatal("Access control: " + facade->access.settings().problem);
+  }
   app::RegisterRoutes(router, *facade);
 
   auto port = static_cast<uint16_t>(platform::config::env_int("LISTEN_PORT", 1122));

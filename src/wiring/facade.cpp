@@ -4,6 +4,7 @@ namespace app {
 
 Facade::Facade(platform::db::Db& db)
     : pushClient(push::settings_from_env()),
+      access(AccessSettings::from_env()),
       userRepository(db),
       productRepository(db),
       orderRepository(db),
@@ -13,10 +14,12 @@ Facade::Facade(platform::db::Db& db)
       partnerRepository(db),
       customerRepository(db),
       stockRequestRepository(db),
+      authRepository(db),
       userService(userRepository),
       stockService(db, productRepository, stockRequestRepository),
       tenantService(db, tenantRepository, userRepository, customerRepository, orderRepository),
       orderService(db, orderRepository),
+      authService(authRepository, access),
       UserController(userService, userRepository),
       ProductController(productRepository),
       OrderController(orderRepository, orderService),
@@ -25,7 +28,11 @@ Facade::Facade(platform::db::Db& db)
       TenantController(tenantRepository, tenantService),
       PartnerController(partnerRepository),
       CustomerController(customerRepository),
-      StockRequestController(stockRequestRepository, stockService) {}
+      StockRequestController(stockRequestRepository, stockService),
+      AuthController(authService) {
+  // A password changed or an account turned "InActive" ends the account's tokens.
+  userService.account_changed = [this](int64_t userid) { access.revoke(false, userid); };
+}
 
 std::unique_ptr<Facade> NewFacade(platform::db::Db& db) {
   return std::make_unique<Facade>(db);

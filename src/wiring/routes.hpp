@@ -5,8 +5,10 @@
 
 namespace app {
 
-// Registers every route of the API under "/live/api".
-void RegisterRoutes(platform::http::Router& router, Facade& f);
+// Registers every route of the API under "/live/api", with the access check and the token
+// routes when access control is on; `every_route` registers the token routes in any case (the
+// API description, the route tests).
+void RegisterRoutes(platform::http::Router& router, Facade& f, bool every_route = false);
 
 // Title, version and description of the API description (docs/openapi.json).
 platform::http::ApiInfo ApiDescription();
