@@ -176,7 +176,7 @@ Decision decide(const token::Claims* p, Touches touches, const NamedIds& ids) {
       ok = (p->role == "customer" && !ids.customer.empty()) || (staff && !ids.tenant.empty());
       break;
     case Touches::rider:
-      ok = p->role == "rider" && !ids.user.empty();
+      ok = !p->customer && !ids.user.empty();  // an app user's own queue, deliveries, profile
       break;
     case Touches::partner:
       ok = p->partnerid != 0 && !ids.partner.empty();
@@ -188,11 +188,11 @@ Decision decide(const token::Claims* p, Touches touches, const NamedIds& ids) {
     return Decision::forbidden;
   }
   if (staff) {
-    // Other users, partners and customers are reached only within the tenant named.
-    bool within_tenant = !ids.tenant.empty();
+    // A user id is the caller's own (a user's tenant is not known here); partners are reached only
+    // within the tenant named.
     ok = all_equal(ids.tenant, p->tenantid) &&
-         (p->role != "store" || all_equal(ids.location, p->locationid)) &&
-         (within_tenant || all_equal(ids.user, p->subject)) && (within_tenant || ids.partner.empty());
+         (p->role != "store" || all_equal(ids.location, p->locationid)) && all_equal(ids.user, p->subject) &&
+         (!ids.tenant.empty() || ids.partner.empty());
   } else if (p->role == "customer") {
     ok = all_equal(ids.customer, p->subject) && ids.user.empty() && ids.partner.empty();
   } else {
