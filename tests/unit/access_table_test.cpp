@@ -29,30 +29,25 @@ const char* name_of(Who w) {
   return names[w];
 }
 app::token::Claims claims_of(Who w) {
+  struct Row {
+    bool customer;
+    int64_t subject;
+    const char* role;
+    int64_t tenantid, locationid, partnerid;
+  };
+  const Row rows[] = {{false, 0, "", 0, 0, 0},          {false, 11, "store", 7, 70, 0},
+                      {false, 10, "owner", 7, 0, 0},    {false, 20, "owner", 8, 0, 0},
+                      {false, 31, "rider", 0, 0, 30},   {true, 500, "customer", 0, 0, 0},
+                      {true, 501, "customer", 0, 0, 0}, {false, 1, "operator", 0, 0, 0}};
+  const Row& r = rows[w];
   app::token::Claims c;
-  switch (w) {
-    case store:
-      c = {.subject = 11, .role = "store", .tenantid = 7, .locationid = 70};
-      break;
-    case owner:
-      c = {.subject = 10, .role = "owner", .tenantid = 7};
-      break;
-    case other_owner:
-      c = {.subject = 20, .role = "owner", .tenantid = 8};
-      break;
-    case rider:
-      c = {.subject = 31, .role = "rider", .partnerid = 30};
-      break;
-    case customer:
-      c = {.customer = true, .subject = 500, .role = "customer"};
-      break;
-    case other_customer:
-      c = {.customer = true, .subject = 501, .role = "customer"};
-      break;
-    default:
-      c = {.subject = 1, .role = "operator"};
-  }
+  c.customer = r.customer;
+  c.subject = r.subject;
+  c.role = r.role;
   c.configid = 1;
+  c.tenantid = r.tenantid;
+  c.locationid = r.locationid;
+  c.partnerid = r.partnerid;
   return c;
 }
 

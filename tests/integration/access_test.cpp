@@ -1,0 +1,190 @@
+// Access control through the real server (AUTH=on): tokens from the token route, the check
+// before the handler, refusals counted and logged, refresh, sign-out and a password change.
+#include <boost/json.hpp>
+
+#include <memory>
+#include <string>
+
+#include "integration/users_fixture.hpp"
+#include "support/harness.hpp"
+
+using testing_support::free_port;
+using testing_support::http;
+using testing_support::HttpResponse;
+using testing_support::ServerTest;
+using testing_support::TestServer;
+
+namespace {
+
+constexpr const char* kToken = "/live/api/v1/auth/token";
+constexpr const char* kOrders =
+    "/live/api/v1/web/orders/tenant/getorders?fromdate=2024-01-01&todate=2024-12-31";
+const std::string kKeys = "k1:AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=";
+
+class AccessTest : public ServerTest {
+ protected:
+  static void SetUpTestSuite() {
+    users_fixture::common_seed seed{db()};
+    seed.area(1, "Central");
+    tenant = seed.rows.tenant({.tenantname = "Alpha", .applocationid = 1});
+    other = seed.rows.tenant({.tenantname = "Beta", .applocationid = 1});
+    owner = seed.rows.user({.authname = "owner@alpha",
+                            .password = "pw-alpha",
+                            .configid = 1,
+                            .roleid = 1,
+                            .tenantid = tenant,
+                            .applocationid = 1,
+                            .status = "Active"});
+    seed.rows.user({.authname = "gone@alpha",
+                    .password = "pw-gone",
+                    .configid = 1,
+                    .roleid = 1,
+                    .tenantid = tenant,
+                    .applocationid = 1,
+                    .status = "InActive"});
+    admin_port = free_port();
+    secured = std::make_unique<TestServer>(
+        db().name(), std::map<std::string, std::string>{{"AUTH", "on"},
+                                                        {"AUTH_KEYS", kKeys},
+                                                        {"ADMIN_PORT", std::to_string(admin_port)},
+                                                        {"ACCESS_LOG", "1"}});
+  }
+  static void TearDownTestSuite() {
+    secured.reset();
+    ServerTest::TearDownTestSuite();
+  }
+
+  static HttpResponse call(const std::string& method, const std::string& target, const std::string& token,
+                           const std::string& body = {}) {
+    std::vector<std::pair<std::string, std::string>> headers;
+    if (!token.empty()) {
+      headers.emplace_back("Authorization", "Bearer " + token);
+    }
+    return http(secured->port(), method, target, body, "application/json", headers);
+  }
+  static std::string orders_of(int64_t tenantid) {
+    return std::string(kOrders) + "&tenantid=" + std::to_string(tenantid);
+  }
+  static std::string sign_in(const std::string& authname, const std::string& password) {
+    auto r = call("POST", kToken, "",
+                  R"({"authname":")" + authname + R"(","password":")" + password + R"(","configid":1})");
+    if (r.status != 200) {
+      return {};
+    }
+    return std::string(boost::json::parse(r.body).at("details").at("token").as_string());
+  }
+
+  static inline int64_t tenant = 0, other = 0, owner = 0;
+  static inline int admin_port = 0;
+  static inline std::unique_ptr<TestServer> secured;
+};
+
+TEST_F(AccessTest, TokenRouteTakesTheSignInCredentials) {
+  auto r = call("POST", kToken, "", R"({"authname":"owner@alpha","password":"pw-alpha","configid":1})");
+  ASSERT_EQ(r.status, 200) << r.body;
+  auto details = boost::json::parse(r.body).at("details").as_object();
+  EXPECT_EQ(details.at("tokentype"), "Bearer");
+  EXPECT_EQ(details.at("role"), "owner");
+  EXPECT_EQ(details.at("userid").as_int64(), owner);
+  EXPECT_EQ(r.header("cache-control"), "no-store");
+
+  struct Case {
+    const char* body;
+    int status;
+  };
+  testing_support::BadInput bad;
+  for (const Case& c : {Case{R"({"authname":"owner@alpha","password":"nope","configid":1})", 401},
+                        Case{R"({"authname":"nobody","password":"pw-alpha","configid":1})", 401},
+                        Case{R"({"authname":"owner@alpha","password":"pw-alpha","configid":2})", 401},
+                        Case{R"({"authname":"gone@alpha","password":"pw-gone","configid":1})", 403},
+                        Case{R"({"password":"pw-alpha","configid":1})", 400},
+                        // no one-time codes on this server yet
+                        Case{R"({"contactno":"9000000001","configid":1,"code":"123456"})", 401}}) {
+    auto refused = call("POST", kToken, "", c.body);
+    EXPECT_EQ(refused.status, c.status) << c.body << " " << refused.body;
+    EXPECT_EQ(refused.body.find("token\""), std::string::npos) << refused.body;
+  }
+}
+
+TEST_F(AccessTest, RequestsReachOnlyTheCallersTenant) {
+  std::string token = sign_in("owner@alpha", "pw-alpha");
+  ASSERT_FALSE(token.empty());
+  EXPECT_EQ(call("GET", orders_of(tenant), token).status, 200);
+  EXPECT_EQ(call("GET", "/live/api/v1/web/utils/getappcategories", "").status, 200);  // reference data
+
+  testing_support::BadInput bad;
+  auto mine_without = call("GET", orders_of(tenant), "");
+  EXPECT_EQ(mine_without.status, 401);
+  EXPECT_EQ(mine_without.body, R"({"code":401,"message":"A valid bearer token is required","status":false})");
+  EXPECT_EQ(mine_without.header("www-authenticate"), "Bearer");
+  auto theirs = call("GET", orders_of(other), token);
+  EXPECT_EQ(theirs.status, 403);
+  EXPECT_EQ(theirs.body, R"({"code":403,"message":"Not allowed for this account","status":false})");
+  EXPECT_EQ(theirs.header("access-control-allow-origin"), "*");
+  EXPECT_EQ(call("GET", orders_of(tenant), token + "x").status, 401);
+  EXPECT_EQ(call("GET", "/live/api/v1/web/tenants/getalltenants", token).status, 403);
+
+  // Counted against the route, and logged without the token.
+  auto metrics = http(admin_port, "GET", "/metrics").body;
+  EXPECT_NE(metrics.find("route=\"/live/api/v1/web/orders/tenant/getorders\",status=\"403\"}"),
+            std::string::npos);
+  EXPECT_NE(metrics.find("route=\"/live/api/v1/web/orders/tenant/getorders\",status=\"401\"}"),
+            std::string::npos);
+  std::string log = secured->stdout_text() + secured->stderr_text();
+  EXPECT_NE(log.find(" 403 "), std::string::npos);
+  EXPECT_EQ(log.find(token.substr(token.rfind('.') + 1)), std::string::npos);
+}
+
+TEST_F(AccessTest, PreflightAllowsTheAuthorizationHeader) {
+  auto r = http(secured->port(), "OPTIONS", kToken, "", "application/json",
+                {{"Origin", "https://console.example"},
+                 {"Access-Control-Request-Method", "POST"},
+                 {"Access-Control-Request-Headers", "authorization,content-type"}});
+  EXPECT_EQ(r.status, 204);
+  EXPECT_NE(r.header("access-control-allow-headers").find("Authorization"), std::string::npos);
+}
+
+TEST_F(AccessTest, RefreshSignOutAndPasswordChangeEndTokens) {
+  std::string first = sign_in("owner@alpha", "pw-alpha");
+  ASSERT_FALSE(first.empty());
+  auto refreshed = call("POST", "/live/api/v1/auth/refresh", first);
+  ASSERT_EQ(refreshed.status, 200) << refreshed.body;
+  std::string second(boost::json::parse(refreshed.body).at("details").at("token").as_string());
+  EXPECT_EQ(call("GET", orders_of(tenant), second).status, 200);
+
+  // Signing out ends every token of the account.
+  EXPECT_EQ(call("POST", "/live/api/v1/auth/signout", second).status, 200);
+  {
+    testing_support::BadInput bad;
+    EXPECT_EQ(call("GET", orders_of(tenant), first).status, 401);
+    EXPECT_EQ(call("GET", orders_of(tenant), second).status, 401);
+    EXPECT_EQ(call("POST", "/live/api/v1/auth/refresh", second).status, 401);
+  }
+
+  // So does a new password; the new one signs in.
+  std::string third = sign_in("owner@alpha", "pw-alpha");
+  ASSERT_FALSE(third.empty());
+  auto changed = call("PUT", "/live/api/v1/web/users/update", third,
+                      R"({"userid":)" + std::to_string(owner) + R"(,"tenantid":)" + std::to_string(tenant) +
+                          R"(,"password":"pw-new"})");
+  ASSERT_EQ(changed.status, 200) << changed.body;
+  {
+    testing_support::BadInput bad;
+    EXPECT_EQ(call("GET", orders_of(tenant), third).status, 401);
+    EXPECT_TRUE(sign_in("owner@alpha", "pw-alpha").empty());
+  }
+  EXPECT_FALSE(sign_in("owner@alpha", "pw-new").empty());
+}
+
+// With AUTH=off (the default server) the token routes do not exist and nothing is checked.
+TEST_F(AccessTest, OffChangesNothing) {
+  {
+    testing_support::BadInput bad;
+    auto r = server().post(kToken, R"({"authname":"owner@alpha","password":"pw-alpha","configid":1})");
+    EXPECT_EQ(r.status, 404);
+    EXPECT_EQ(r.body, "Cannot POST /live/api/v1/auth/token");
+  }
+  EXPECT_EQ(server().get(orders_of(other)).status, 200);
+}
+
+}  // namespace
