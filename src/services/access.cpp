@@ -1,13 +1,14 @@
 #include "services/access.hpp"
 
 #include <algorithm>
-#include <boost/json.hpp>
+#include <array>
 #include <charconv>
 #include <chrono>
 #include <mutex>
 
 #include "platform/json/numbers.hpp"
 #include "platform/json/text.hpp"
+#include "platform/json/top_level.hpp"
 #include "platform/ops/config.hpp"
 
 namespace app {
@@ -52,38 +53,23 @@ void add_id(NamedIds& ids, Id id, int64_t value) {
 }
 
 // A body member's value as an id: a whole number, or a text holding one (a lenient reader may
-// take either). -1 for any other value that is not empty, so that it names something no
+// take either); 0 for null, false and "". -1 for any other value, so that it names something no
 // principal owns.
-int64_t id_value(const boost::json::value& v) {
-  if (v.is_int64()) {
-    return v.as_int64();
+int64_t id_value(const platform::json::TopLevelMember& m) {
+  if (m.value.empty()) {
+    return m.boolean ? -1 : 0;
   }
-  if (v.is_uint64()) {
-    return v.as_uint64() > static_cast<uint64_t>(INT64_MAX) ? -1 : static_cast<int64_t>(v.as_uint64());
-  }
-  if (v.is_double()) {
-    double d = v.as_double();
-    return d == 0 ? 0 : d == static_cast<double>(static_cast<int64_t>(d)) ? static_cast<int64_t>(d) : -1;
-  }
-  if (v.is_string()) {
-    auto parsed = platform::parse_int64(platform::http::trimmed(v.as_string(), platform::http::kWhiteSpace));
-    return parsed.ok ? parsed.value : v.as_string().empty() ? 0 : -1;
-  }
-  if (v.is_null() || (v.is_bool() && !v.as_bool())) {
-    return 0;
-  }
-  return -1;
+  auto parsed = platform::parse_int64(platform::http::trimmed(m.value, platform::http::kWhiteSpace));
+  return parsed.ok ? parsed.value : -1;
 }
 
-void body_ids(const boost::json::object& o, NamedIds& ids) {
-  for (const auto& [key, value] : o) {
-    for (const IdName& n : kIdNames) {
-      if (platform::iequals(key, n.name)) {
-        add_id(ids, n.id, id_value(value));
-      }
-    }
+constexpr std::array<std::string_view, std::size(kIdNames)> kBodyNames = [] {
+  std::array<std::string_view, std::size(kIdNames)> out{};
+  for (size_t i = 0; i < out.size(); ++i) {
+    out[i] = kIdNames[i].name;
   }
-}
+  return out;
+}();
 
 bool all_equal(const std::vector<int64_t>& named, int64_t own) {
   return std::all_of(named.begin(), named.end(), [own](int64_t v) { return v == own; });
@@ -138,17 +124,11 @@ NamedIds named_ids(const Request& req, const Doc& doc) {
       add_id(ids, n.id, v.sent && !v.ok ? -1 : v.value);
     }
   }
-  if (doc.body.record != nullptr && !req.body.empty()) {
-    boost::json::error_code ec;
-    boost::json::value body = boost::json::parse(req.body, ec);
-    if (!ec && body.is_object()) {
-      body_ids(body.as_object(), ids);
-    } else if (!ec && body.is_array()) {
-      for (const auto& item : body.as_array()) {
-        if (item.is_object()) {
-          body_ids(item.as_object(), ids);
-        }
-      }
+  std::vector<platform::json::TopLevelMember> members;
+  if (doc.body.record != nullptr && !req.body.empty() &&
+      platform::json::top_level_members(req.body, kBodyNames, true, members)) {
+    for (const auto& m : members) {
+      add_id(ids, kIdNames[m.name].id, id_value(m));
     }
   }
   return ids;
@@ -211,13 +191,16 @@ Access::Access(AccessSettings s) : settings_(std::move(s)) {
   };
 }
 
-std::optional<Response> Access::check(const Request& req, const Doc& doc) const {
+std::optional<Response> Access::check(Request& req, const Doc& doc) const {
   if (doc.touches == Touches::open || doc.touches == Touches::reference) {
     return std::nullopt;  // no token read, none needed
   }
   auto p = principal(req);
   switch (decide(p ? &*p : nullptr, doc.touches, named_ids(req, doc))) {
     case Decision::allow:
+      if (p) {
+        req.principal = (p->customer ? "c:" : "u:") + std::to_string(p->subject);
+      }
       return std::nullopt;
     case Decision::unauthorized:
       return unauthorized();

@@ -45,8 +45,8 @@ class Access {
   const AccessSettings& settings() const { return settings_; }
 
   // The dispatcher's check (platform::http::Router::Guard): 401 or 403 in the envelope form, or
-  // nothing when the request may go on.
-  std::optional<platform::http::Response> check(const platform::http::Request& req,
+  // nothing when the request may go on, with its principal set when it has one.
+  std::optional<platform::http::Response> check(platform::http::Request& req,
                                                 const platform::http::Doc& doc) const;
 
   // The claims of the request's bearer token when it is valid and not revoked.

@@ -511,10 +511,9 @@ void RegisterAuthRoutes(const Group& api, Facade& f) {
 void RegisterRoutes(platform::http::Router& router, Facade& f, bool every_route) {
   Group api(router, "/live/api");
   if (f.access.on()) {
-    router.guard_with(
-        [&access = f.access](const platform::http::Request& req, const platform::http::Doc& doc) {
-          return access.check(req, doc);
-        });
+    router.guard_with([&access = f.access](platform::http::Request& req, const platform::http::Doc& doc) {
+      return access.check(req, doc);
+    });
   }
   RegisterUserRoutes(api, f);
   RegisterProductRoutes(api, f);

@@ -2,8 +2,10 @@
 // before the handler, refusals counted and logged, refresh, sign-out and a password change.
 #include <boost/json.hpp>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "integration/users_fixture.hpp"
 #include "support/harness.hpp"
@@ -130,8 +132,17 @@ TEST_F(AccessTest, RequestsReachOnlyTheCallersTenant) {
             std::string::npos);
   EXPECT_NE(metrics.find("route=\"/live/api/v1/web/orders/tenant/getorders\",status=\"401\"}"),
             std::string::npos);
-  std::string log = secured->stdout_text() + secured->stderr_text();
-  EXPECT_NE(log.find(" 403 "), std::string::npos);
+  std::string log;
+  for (int i = 0; i < 100 && log.find("getorders status=403") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    log = secured->stderr_text();
+  }
+  EXPECT_NE(
+      log.find(
+          "path=/live/api/v1/web/orders/tenant/getorders?fromdate=2024-01-01&todate=2024-12-31&tenantid=" +
+          std::to_string(other) + " status=403"),
+      std::string::npos)
+      << log;
   EXPECT_EQ(log.find(token.substr(token.rfind('.') + 1)), std::string::npos);
 }
 

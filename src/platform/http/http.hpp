@@ -58,6 +58,9 @@ struct Request {
   // in every test of the route). None (a request not routed): every name may be read.
   const QueryParams* declared = nullptr;
 
+  // Who the access check found the caller to be ("u:10", "c:500"); empty without access control.
+  std::string principal;
+
   // A query parameter: URL-decoded ("+" is a space), first occurrence; empty when absent. One
   // declared with other spellings: the first of them that has a value.
   std::string query(std::string_view name) const;

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <array>
-#include <boost/json/basic_parser_impl.hpp>
 
 #include "platform/json/text.hpp"
+#include "platform/json/top_level.hpp"
 #include "platform/ops/log.hpp"
 
 namespace platform::http {
@@ -14,109 +14,9 @@ namespace {
 
 constexpr size_t kMaxKeyLength = 255;
 
-// The ids that say whose request it is. When access control lands, the token's principal is
-// added to the scope here (idempotency_scope), ahead of these.
+// The ids that say whose request it is; with access control on, the caller's principal comes
+// first (idempotency_scope).
 constexpr std::array<std::string_view, 4> kScopeIds = {"tenantid", "customerid", "userid", "partnerid"};
-
-// Reads the scalar values of the scope ids among the top-level members of a JSON object without
-// building the document (an order's body may hold 100,000 items). Last duplicate wins, names
-// match without regard to case, as when the body is read into a record.
-struct TopLevelIds {
-  using error_code = boost::json::error_code;
-  using string_view = boost::json::string_view;
-  static constexpr size_t max_object_size = boost::json::object::max_size();
-  static constexpr size_t max_array_size = boost::json::array::max_size();
-  static constexpr size_t max_key_size = boost::json::string::max_size();
-  static constexpr size_t max_string_size = boost::json::string::max_size();
-
-  std::array<std::string, kScopeIds.size()> values;
-  int depth = 0;
-  int wanted = -1;  // the scope id whose value comes next, when at the top level
-  std::string part;
-
-  void take(std::string_view v) {
-    if (depth == 1 && wanted >= 0) {
-      values[static_cast<size_t>(wanted)] = std::string(v);
-    }
-    wanted = -1;
-    part.clear();
-  }
-  bool on_document_begin(error_code&) { return true; }
-  bool on_document_end(error_code&) { return true; }
-  bool on_object_begin(error_code&) {
-    ++depth;
-    wanted = -1;
-    return true;
-  }
-  bool on_object_end(size_t, error_code&) {
-    --depth;
-    return true;
-  }
-  bool on_array_begin(error_code&) {
-    ++depth;
-    wanted = -1;
-    return true;
-  }
-  bool on_array_end(size_t, error_code&) {
-    --depth;
-    return true;
-  }
-  bool on_key_part(string_view s, size_t, error_code&) {
-    part.append(s.data(), s.size());
-    return true;
-  }
-  bool on_key(string_view s, size_t, error_code&) {
-    part.append(s.data(), s.size());
-    wanted = -1;
-    if (depth == 1) {
-      for (size_t i = 0; i < kScopeIds.size(); ++i) {
-        if (iequals(kScopeIds[i], part)) {
-          wanted = static_cast<int>(i);
-        }
-      }
-    }
-    part.clear();
-    return true;
-  }
-  bool on_string_part(string_view s, size_t, error_code&) {
-    part.append(s.data(), s.size());
-    return true;
-  }
-  bool on_string(string_view s, size_t, error_code&) {
-    part.append(s.data(), s.size());
-    take(part);
-    return true;
-  }
-  bool on_number_part(string_view s, error_code&) {
-    part.append(s.data(), s.size());
-    return true;
-  }
-  bool on_int64(int64_t, string_view s, error_code&) {
-    part.append(s.data(), s.size());
-    take(part);
-    return true;
-  }
-  bool on_uint64(uint64_t, string_view s, error_code&) {
-    part.append(s.data(), s.size());
-    take(part);
-    return true;
-  }
-  bool on_double(double, string_view s, error_code&) {
-    part.append(s.data(), s.size());
-    take(part);
-    return true;
-  }
-  bool on_bool(bool, error_code&) {
-    take({});
-    return true;
-  }
-  bool on_null(error_code&) {
-    take({});
-    return true;
-  }
-  bool on_comment_part(string_view, error_code&) { return true; }
-  bool on_comment(string_view, error_code&) { return true; }
-};
 
 // The key as sent, when the request has the header.
 std::optional<std::string> key_of(const Request& req) {
@@ -242,6 +142,7 @@ constexpr const char* kSweep =
 
 std::string idempotency_scope(const Request& req, std::string_view route) {
   std::string scope(route);
+  add_scope(scope, "", "principal", req.principal);
   for (auto name : kScopeIds) {
     add_scope(scope, "q:", name, req.undeclared_query(name));
   }
@@ -251,18 +152,20 @@ std::string idempotency_scope(const Request& req, std::string_view route) {
     body.remove_prefix(1);
   }
   if (req.is_json() && !body.empty() && body.front() == '{') {
-    boost::json::parse_options opt;
-    opt.max_depth = 64;
-    boost::json::basic_parser<TopLevelIds> p(opt);
-    boost::json::error_code ec;
-    p.write_some(false, body.data(), body.size(), ec);
     // A malformed body names no ids: its handler refuses it, and that answer is not stored.
-    if (!ec) {
+    std::vector<json::TopLevelMember> members;
+    if (json::top_level_members(body, kScopeIds, false, members)) {
+      // The last duplicate wins, as when the body is read into a record.
+      std::array<std::string, kScopeIds.size()> values;
+      for (auto& m : members) {
+        values[m.name] = std::move(m.value);
+      }
       for (size_t i = 0; i < kScopeIds.size(); ++i) {
-        add_scope(scope, "b:", kScopeIds[i], p.handler().values[i]);
+        add_scope(scope, "b:", kScopeIds[i], values[i]);
       }
     }
   }
+
   return scope;
 }
 

@@ -69,8 +69,8 @@ struct Doc {
 class Router {
  public:
   // Runs after routing and before the handler, on the I/O thread (no database): an answer
-  // refuses the request.
-  using Guard = std::function<std::optional<Response>(const Request&, const Doc&)>;
+  // refuses the request; otherwise it may set the request's `principal`.
+  using Guard = std::function<std::optional<Response>(Request&, const Doc&)>;
 
   void add(std::string_view method, std::string_view path, Handler h, Doc doc = {});
 
