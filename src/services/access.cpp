@@ -120,7 +120,8 @@ NamedIds named_ids(const Request& req, const Doc& doc) {
   NamedIds ids;
   for (const IdName& n : kIdNames) {
     if (doc.query.find(n.name) != nullptr) {
-      auto v = req.query_int(n.name);
+      // With the headers the handlers may fall back on (gettenantinfo).
+      auto v = req.query_int(n.name, {.trim = platform::http::kSpacesAndTabs, .headers = true});
       add_id(ids, n.id, v.sent && !v.ok ? -1 : v.value);
     }
   }

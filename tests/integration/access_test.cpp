@@ -3,9 +3,11 @@
 #include <boost/json.hpp>
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "integration/users_fixture.hpp"
 #include "support/harness.hpp"
@@ -185,6 +187,30 @@ TEST_F(AccessTest, RefreshSignOutAndPasswordChangeEndTokens) {
     EXPECT_TRUE(sign_in("owner@alpha", "pw-alpha").empty());
   }
   EXPECT_FALSE(sign_in("owner@alpha", "pw-new").empty());
+}
+
+TEST_F(AccessTest, SettingsThatCannotBeUsedStopTheStart) {
+  std::map<std::string, std::string> env{{"DB_HOST", testing_support::TestDatabase::host()},
+                                         {"DB_PORT", testing_support::TestDatabase::port()},
+                                         {"DB_USER", "postgres"},
+                                         {"DB_PASSWORD", "test-secret-pw"},
+                                         {"DB_NAME", db().name()},
+                                         {"LISTEN_PORT", std::to_string(free_port())}};
+  struct Case {
+    std::map<std::string, std::string> vars;
+    const char* says;
+  };
+  for (const Case& c :
+       std::vector<Case>{{{{"AUTH", "on"}}, "AUTH=on needs AUTH_KEYS"},
+                         {{{"AUTH", "on"}, {"AUTH_KEYS", "k1:c2hvcnQtc2VjcmV0"}}, "the secret must be"},
+                         {{{"AUTH", "maybe"}}, "AUTH must be on or off"}}) {
+    auto vars = env;
+    vars.insert(c.vars.begin(), c.vars.end());
+    auto f = testing_support::run_server_to_exit(vars, "/tmp", 30);
+    EXPECT_NE(f.status, 0) << c.says;
+    EXPECT_NE((f.out + f.err).find(c.says), std::string::npos) << f.out << f.err;
+    EXPECT_EQ((f.out + f.err).find("c2hvcnQtc2VjcmV0"), std::string::npos);
+  }
 }
 
 // With AUTH=off (the default server) the token routes do not exist and nothing is checked.

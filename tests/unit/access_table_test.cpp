@@ -235,6 +235,16 @@ TEST_F(AccessTable, EveryPlaceAnIdCanBeNamed) {
     EXPECT_EQ(step.answer ? step.answer->status : 0u, c.status)
         << c.method << " " << c.target << " " << c.body;
   }
+  // The store info reads its ids from headers of the same names when the query has none.
+  for (const auto& [header, status] : std::vector<std::pair<std::string, unsigned>>{{"8", 403}, {" 7", 0}}) {
+    Request h;
+    h.method = "GET";
+    h.path = "/live/api/v1/mob/tenants/gettenantinfo";
+    h.headers = {{"TenantID", header}, {"Authorization", "Bearer " + owner_token}};
+    auto step = dispatcher.begin(h);
+    EXPECT_EQ(step.answer ? step.answer->status : 0u, status) << header;
+  }
+
   Request r;
   r.method = "GET";
   r.path = "/live/api/v1/web/orders/tenant/getorders";
