@@ -160,7 +160,7 @@ Decision decide(const token::Claims* p, Touches touches, const NamedIds& ids) {
       ok = !p->customer && !ids.user.empty();  // an app user's own queue, deliveries, profile
       break;
     case Touches::partner:
-      ok = p->partnerid != 0 && !ids.partner.empty();
+      ok = p->partnerid != 0 && !ids.partner.empty() && all_equal(ids.partner, p->partnerid);
       break;
     default:
       ok = false;  // platform-wide, or not declared

@@ -32,8 +32,9 @@ bool inactive_account(std::string_view status) {
 }  // namespace
 
 std::string role_of(const AuthAccount& a, const AccessSettings& s) {
+  // The operator role counts only outside tenants: a tenant's staff can give its users any roleid.
   if (std::find(s.operators.begin(), s.operators.end(), a.Userid) != s.operators.end() ||
-      (s.operator_role != 0 && a.Roleid == s.operator_role)) {
+      (s.operator_role != 0 && a.Roleid == s.operator_role && a.Tenantid == 0)) {
     return "operator";
   }
   if (a.Tenantid > 0) {

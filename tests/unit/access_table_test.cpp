@@ -11,6 +11,7 @@
 
 #include "platform/http/router.hpp"
 #include "services/access.hpp"
+#include "services/auth_service.hpp"
 #include "wiring/routes.hpp"
 
 namespace {
@@ -259,6 +260,59 @@ TEST_F(AccessTable, EveryPlaceAnIdCanBeNamed) {
     cors = cors || (k == "Access-Control-Allow-Origin" && v == "*");
   }
   EXPECT_TRUE(cors);
+}
+
+}  // namespace
+
+namespace {
+
+app::AuthAccount account(int64_t userid, int64_t roleid, int64_t tenantid, int64_t locationid,
+                         int64_t partnerid) {
+  app::AuthAccount a;
+  a.Userid = userid;
+  a.Roleid = roleid;
+  a.Tenantid = tenantid;
+  a.Locationid = locationid;
+  a.Partnerid = partnerid;
+  return a;
+}
+
+TEST(AccessRoles, TheRoleATokenCarries) {
+  app::AccessSettings s;
+  s.operators = {3};
+  s.operator_role = 9;
+  struct Case {
+    app::AuthAccount account;
+    const char* role;
+  };
+  for (const Case& c : std::vector<Case>{
+           {account(3, 0, 7, 0, 0), "operator"},
+           {account(4, 9, 0, 0, 0), "operator"},
+           // a tenant's staff can give a user any roleid: the operator role counts outside tenants only
+           {account(5, 9, 7, 0, 0), "store"},
+           {account(6, 1, 7, 0, 0), "owner"},
+           {account(7, 0, 7, 70, 0), "store"},
+           {account(8, 0, 0, 0, 30), "rider"},
+           {account(9, 0, 0, 0, 0), ""},
+       }) {
+    EXPECT_EQ(app::role_of(c.account, s), c.role) << c.account.Userid;
+  }
+}
+
+TEST(AccessRoles, APartnerIsReachedOnlyByItsOwnUsers) {
+  app::token::Claims store;
+  store.subject = 11;
+  store.role = "store";
+  store.tenantid = 7;
+  store.partnerid = 5;  // a store account keeps its store's delivery partner
+  app::NamedIds other, own;
+  other.tenant = {7};
+  other.partner = {9};
+  own.partner = {5};
+  EXPECT_EQ(app::decide(&store, Touches::partner, other), app::Decision::forbidden);
+  EXPECT_EQ(app::decide(&store, Touches::partner, own), app::Decision::forbidden);  // only within its tenant
+  own.tenant = {7};
+  EXPECT_EQ(app::decide(&store, Touches::partner, own), app::Decision::allow);
 }
 
 }  // namespace
