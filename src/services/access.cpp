@@ -117,6 +117,7 @@ AccessSettings AccessSettings::from_env() {
 }
 
 NamedIds named_ids(const Request& req, const Doc& doc) {
+  // As the handler reads them: the names the route declares, and the body record's fields.
   NamedIds ids;
   for (const IdName& n : kIdNames) {
     if (doc.query.find(n.name) != nullptr) {
@@ -128,8 +129,12 @@ NamedIds named_ids(const Request& req, const Doc& doc) {
   std::vector<platform::json::TopLevelMember> members;
   if (doc.body.record != nullptr && !req.body.empty() &&
       platform::json::top_level_members(req.body, kBodyNames, true, members)) {
+    // Only members the body's record reads: a handler ignores any other.
+    const auto& record = doc.body.record();
     for (const auto& m : members) {
-      add_id(ids, kIdNames[m.name].id, id_value(m));
+      if (record.by_json(kIdNames[m.name].name) >= 0) {
+        add_id(ids, kIdNames[m.name].id, id_value(m));
+      }
     }
   }
   return ids;
@@ -154,6 +159,9 @@ Decision decide(const token::Claims* p, Touches touches, const NamedIds& ids) {
       ok = staff && (!ids.tenant.empty() || (p->role == "store" && !ids.location.empty()));
       break;
     case Touches::customer:
+      ok = p->role == "customer" && !ids.customer.empty();
+      break;
+    case Touches::purchase:
       ok = (p->role == "customer" && !ids.customer.empty()) || (staff && !ids.tenant.empty());
       break;
     case Touches::rider:

@@ -182,7 +182,7 @@ void RegisterOrderRoutes(const Group& api, Facade& f) {
   web.get("partner/getorders", c, &C::GetOrders,
           {.query = kListingQuery, .answer = many<OrderInfo>, .touches = Touches::partner});
   web.get("customer/getorders", c, &C::GetOrders,
-          {.query = kListingQuery, .answer = many<OrderInfo>, .touches = Touches::customer});
+          {.query = kListingQuery, .answer = many<OrderInfo>, .touches = Touches::purchase});
   web.get("user/getorders", c, &C::GetOrders,
           {.query = kListingQuery, .answer = many<OrderInfo>, .touches = Touches::rider});
   web.get("admin/getorders", c, &C::GetOrders,
@@ -215,7 +215,7 @@ void RegisterOrderRoutes(const Group& api, Facade& f) {
             .answer = one<Orders>,
             .refusals = "409",
             .idempotent = true,
-            .touches = Touches::customer});
+            .touches = Touches::purchase});
 
   Group reports = api.group("/v1/web/reports");
   reports.get("/sales-summary", c, &C::GetSalesSummary,
@@ -229,13 +229,13 @@ void RegisterOrderRoutes(const Group& api, Facade& f) {
             .answer = one<Orders>,
             .refusals = "409",
             .idempotent = true,
-            .touches = Touches::customer});
+            .touches = Touches::purchase});
   mob.get(
       "/getcustomerorders", c, &C::GetCustomerOrders,
       {.query = "customerid tenantid moduleid fromdate todate orderstatus keyword:private pageno pagesize",
        .answer = many<CustomerOrder>,
        .key = "data",
-       .touches = Touches::customer});
+       .touches = Touches::purchase});
   mob.get("tenant/getorders", c, &C::GetOrders,
           {.query = kTenantListingQuery, .answer = many<OrderInfo>, .touches = Touches::tenant});
   mob.put("/updateorder", c, &C::UpdateOrder,
@@ -334,7 +334,7 @@ void RegisterTenantRoutes(const Group& api, Facade& f) {
             .answer = one<Tenantcustomer>,
             .key = "data",
             .idempotent = true,
-            .touches = Touches::customer});
+            .touches = Touches::purchase});
   web.put("/updatelocation", c, &C::UpdateLocation,
           {.body = one<Tenantlocations>, .touches = Touches::tenant});
   web.post("/createlocation", c, &C::CreateLocation,
@@ -359,7 +359,7 @@ void RegisterTenantRoutes(const Group& api, Facade& f) {
             .answer = one<Tenantcustomer>,
             .key = "data",
             .idempotent = true,
-            .touches = Touches::customer});
+            .touches = Touches::purchase});
   mob.get("/getcustomertenants", c, &C::GetCustomerTenants,
           {.query = "customerid:required categoryid tenant:integer",
            .answer = many<TenantInfo>,

@@ -67,6 +67,7 @@ std::vector<std::string> scope_names(Touches t) {
     case Touches::store:
       return {"tenantid", "locationid"};
     case Touches::customer:
+    case Touches::purchase:
       return {"customerid"};
     case Touches::rider:
       return {"userid"};
@@ -115,6 +116,7 @@ bool expected_allow(Touches t, Who who, Ids ids, const std::set<std::string>& na
       return (a && (who == store || (who == owner && named.count("tenantid")))) ||
              (b && who == other_owner && named.count("tenantid"));
     case Touches::customer:
+    case Touches::purchase:
       return (a && who == customer) || (b && who == other_customer);
     case Touches::rider:
     case Touches::partner:
@@ -214,6 +216,12 @@ TEST_F(AccessTable, EveryPlaceAnIdCanBeNamed) {
            {"PUT", "/live/api/v1/web/products/update", R"({"tenantid":7})", 0},
            {"POST", "/live/api/v1/web/products/createproductstock", R"([{"tenantid":7},{"tenantid":8}])",
             403},
+           // staff reach a customer's orders through their tenant, never the customer's own data
+           {"POST", "/live/api/v1/web/orders/createorder", R"({"customerid":500,"tenantid":7})", 0},
+           {"POST", "/live/api/v1/web/orders/createorder", R"({"customerid":500,"tenantid":8})", 403},
+           {"PUT", "/live/api/v1/mob/customers/update", R"({"customerid":500,"tenantid":7})", 403},
+           // a member the body's record does not read names nothing
+           {"PUT", "/live/api/v1/web/products/update", R"({"tenantid":7,"customerid":501})", 0},
            // a header the handler may read the id from
            {"GET", "/live/api/v1/mob/tenants/gettenantinfo?tenantId=8", "", 403},
            {"GET", "/live/api/v1/mob/tenants/gettenantinfo?tenant_id=7", "", 0},

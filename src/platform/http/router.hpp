@@ -36,8 +36,10 @@ enum class Touches {
   reference,  // public reference data and shop fronts: no token needed
   tenant,     // one tenant's data (its owner, its store accounts)
   store,      // one store's data (its account, its tenant's owner)
-  customer,   // one customer's own data (itself; its tenant's staff by their tenant's id)
-  rider,      // one rider's queue and deliveries (itself)
+  customer,   // one customer's own data: its profile, addresses, requests, shops (itself)
+  purchase,   // between a customer and a tenant: orders, the customer's link to a shop (the customer
+              // itself, or the tenant's staff naming their tenant)
+  rider,      // an app user's own: a rider's queue and deliveries, a profile (itself)
   partner,    // one delivery partner's data (its users)
   platform,   // cross-tenant lists and reports: platform operators only
 };
