@@ -32,6 +32,11 @@ platform::Result<AuthAccount> AuthRepository::GetAccountById(int64_t userid) {
   return db.one<AuthAccount>(q);
 }
 
+platform::Result<std::string> AuthRepository::GetStoreStatus(int64_t locationid) {
+  return db.value<std::string>("SELECT COALESCE(status,'') FROM tenantlocations WHERE locationid = ?",
+                               locationid);
+}
+
 platform::Result<int64_t> AuthRepository::GetCustomerId(const std::string& contactno, int64_t configid) {
   if (contactno.empty()) {
     return int64_t{0};

@@ -18,6 +18,8 @@ class AuthRepository {
   platform::Result<AuthAccount> GetAccount(const std::string& authname, const std::string& contactno,
                                            int64_t configid);
   platform::Result<AuthAccount> GetAccountById(int64_t userid);
+  // The store's status text; "" when there is no such store.
+  platform::Result<std::string> GetStoreStatus(int64_t locationid);
   // The customer id for a contact number within a configuration; 0 when none.
   platform::Result<int64_t> GetCustomerId(const std::string& contactno, int64_t configid);
   // Whether the customer exists.

@@ -62,6 +62,15 @@ TokenOutcome AuthService::for_user(const AuthAccount& a) {
   if (inactive_account(a.Status)) {
     return refused(403, "Inactive Account. Contact admin.");
   }
+  if (a.Locationid > 0) {
+    auto store = repo.GetStoreStatus(a.Locationid);
+    if (!store) {
+      return refused(500, store.error().text());
+    }
+    if (inactive_account(*store)) {
+      return refused(403, "Assigned store is inactive. Contact admin.");
+    }
+  }
   token::Claims c;
   c.subject = a.Userid;
   c.role = role_of(a, access.settings());

@@ -39,6 +39,15 @@ class AccessTest : public ServerTest {
                             .tenantid = tenant,
                             .applocationid = 1,
                             .status = "Active"});
+    int64_t closed = seed.rows.store({.tenantid = tenant, .locationname = "Closed", .status = "InActive"});
+    seed.rows.user({.authname = "closed@alpha",
+                    .password = "pw-closed",
+                    .configid = 1,
+                    .roleid = 0,
+                    .tenantid = tenant,
+                    .locationid = closed,
+                    .applocationid = 1,
+                    .status = "Active"});
     seed.rows.user({.authname = "gone@alpha",
                     .password = "pw-gone",
                     .configid = 1,
@@ -101,6 +110,7 @@ TEST_F(AccessTest, TokenRouteTakesTheSignInCredentials) {
                         Case{R"({"authname":"nobody","password":"pw-alpha","configid":1})", 401},
                         Case{R"({"authname":"owner@alpha","password":"pw-alpha","configid":2})", 401},
                         Case{R"({"authname":"gone@alpha","password":"pw-gone","configid":1})", 403},
+                        Case{R"({"authname":"closed@alpha","password":"pw-closed","configid":1})", 403},
                         Case{R"({"password":"pw-alpha","configid":1})", 400},
                         // no one-time codes on this server yet
                         Case{R"({"contactno":"9000000001","configid":1,"code":"123456"})", 401}}) {
