@@ -40,7 +40,7 @@ int main() {
   setenv("AUTH_KEYS", "k1:AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=", 1);
   auto facade = app::NewFacade(db);
   platform::http::Router checked;
-  app::RegisterRoutes(checked, *facade);
+  app::RegisterRoutes(checked, *facade, {.auth = true});
 
   app::token::Claims rider;
   rider.subject = 31;

@@ -21,24 +21,31 @@ else
 fi
 cmake --build "$build"
 
-# The OpenAPI linter the openapi_lint test runs: the version pinned in tools/openapi, installed
-# from its lock file when it is missing or another version.
+# The node tools the tests run, each pinned with a lock file in its folder under tools/ and
+# installed from it when missing or another version: `pinned DIR PACKAGE`.
 if ! command -v npm >/dev/null; then
   apt-get update -qq
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends nodejs npm >/dev/null
 fi
-want=$(node -p "require('./tools/openapi/package.json').devDependencies['@redocly/cli']")
-have=$(node -p "require('./tools/openapi/node_modules/@redocly/cli/package.json').version" 2>/dev/null || true)
-[ "$want" = "$have" ] || npm ci --prefix tools/openapi --no-audit --no-fund --ignore-scripts --loglevel=error >/dev/null
+pinned() {
+  local want have
+  want=$(node -p "require('./$1/package.json').devDependencies['$2']")
+  have=$(node -p "require('./$1/node_modules/$2/package.json').version" 2>/dev/null || true)
+  [ "$want" = "$have" ] || npm ci --prefix "$1" --no-audit --no-fund --ignore-scripts --loglevel=error >/dev/null
+}
+# The OpenAPI linter (openapi_lint) and the renderer of the reference page (reference_drift).
+pinned tools/openapi @redocly/cli
 # The validator that checks every answer the integration tests receive against docs/openapi.json
-# (tools/conformance), pinned the same way.
-want=$(node -p "require('./tools/conformance/package.json').devDependencies.ajv")
-have=$(node -p "require('./tools/conformance/node_modules/ajv/package.json').version" 2>/dev/null || true)
-[ "$want" = "$have" ] || npm ci --prefix tools/conformance --no-audit --no-fund --ignore-scripts --loglevel=error >/dev/null
+# (tools/conformance).
+pinned tools/conformance ajv
 # The typed client example's tools (the typed_client test).
-want=$(node -p "require('./tools/client/package.json').devDependencies['openapi-typescript']")
-have=$(node -p "require('./tools/client/node_modules/openapi-typescript/package.json').version" 2>/dev/null || true)
-[ "$want" = "$have" ] || npm ci --prefix tools/client --no-audit --no-fund --ignore-scripts --loglevel=error >/dev/null
+pinned tools/client openapi-typescript
+# The browser driver of the reference page test, and the browser: Debian's Chromium.
+pinned tools/reference playwright-core
+if ! command -v chromium >/dev/null; then
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends chromium >/dev/null
+fi
 
 dir=$(mktemp -d /tmp/liveapi-test.XXXXXX)
 # A port nothing listens on, so a second run or a development cluster never collides; below the

@@ -89,7 +89,14 @@ int main() {
   if (!facade->access.settings().problem.empty()) {
     platform::log::fatal("Access control: " + facade->access.settings().problem);
   }
-  app::RegisterRoutes(router, *facade);
+  bool auth = platform::config::env_flag("AUTH", false);
+  if (auth) {
+    if (auto made = facade->otpService.prepare(); !made) {
+      platform::log::line("customer_codes table not prepared: " + made.error().text());
+    }
+    app::DB->release_thread_connection();
+  }
+  app::RegisterRoutes(router, *facade, {.auth = auth});
 
   auto port = static_cast<uint16_t>(platform::config::env_int("LISTEN_PORT", 1122));
   platform::http::ServerLimits limits;
@@ -114,9 +121,15 @@ int main() {
   }
   platform::http::Server server(router, app::PoolSize(), 2, limits);
   server.take_idempotency_keys(keys);
+  platform::http::ThrottleSettings throttling = platform::http::throttle_settings_from_env();
+  platform::http::SigninThrottle throttle(throttling);
+  if (throttling.on) {
+    server.throttle_signins(throttle);
+  }
   keys.start_sweeping();
   auto admin = platform::admin::from_env(router, server, *app::DB, app::PoolSize(),
-                                         platform::http::openapi_document(router, app::ApiDescription()));
+                                         platform::http::openapi_document(router, app::ApiDescription()),
+                                         app::reference_page());
   if (auto err = server.listen(port)) {
     platform::log::fatal("Server failed to start:" + *err);
   }

@@ -5,6 +5,7 @@
 #include "models/shared.hpp"
 #include "platform/json/text.hpp"
 #include "platform/json/timefmt.hpp"
+#include "platform/ops/log.hpp"
 
 namespace app {
 
@@ -50,6 +51,35 @@ Response CustomerController::CustomerLogin(const Request& req) {
     return envelope({.code = 409, .message = "Account not found", .ok = false});
   }
   return envelope({.message = "Success"}, *customer);
+}
+
+Response CustomerController::RequestCode(const Request& req) {
+  app::CodeRequest body;
+  if (!req.parse_body(body) || body.Contactno.empty()) {
+    return failure(400, "contactno required");
+  }
+  // The customers' account configuration unless another is named.
+  CodeOutcome done = codes.RequestCode(body.Contactno, body.Configid != 0 ? body.Configid : 2);
+  switch (done.kind) {
+    case CodeOutcome::sent:
+      return envelope({.message = "Code sent"},
+                      CodeSent{codes.settings().ttl.count(), codes.settings().resend_interval.count()});
+    case CodeOutcome::unknown_number:
+      return failure(404, "Account not found");
+    case CodeOutcome::too_soon: {
+      Response r = failure(429, "Please wait before asking for another code");
+      r.headers.emplace_back("Retry-After", std::to_string(done.retry_after));
+      return r;
+    }
+    case CodeOutcome::no_provider:
+      return failure(503, "No SMS provider is configured");
+    case CodeOutcome::not_sent:
+      platform::log::line("sign-in code not sent: " + done.error);
+      return failure(502, "The code could not be sent");
+    case CodeOutcome::failed:
+      break;
+  }
+  return failure(500, done.error);
 }
 
 Response CustomerController::GetCustomer(const Request& req) {

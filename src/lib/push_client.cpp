@@ -1,6 +1,5 @@
 #include "lib/push_client.hpp"
 
-#include <curl/curl.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
@@ -14,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "lib/http_post.hpp"
 #include "platform/json/json.hpp"
 #include "platform/ops/config.hpp"
 
@@ -163,51 +163,6 @@ std::string digest(const std::string& text) {
 
 // ---- HTTP ----
 
-struct Reply {
-  long status = 0;
-  std::string body;
-};
-
-size_t collect(char* data, size_t size, size_t count, void* out) {
-  static_cast<std::string*>(out)->append(data, size * count);
-  return size * count;
-}
-
-// One POST. Peers are verified as libcurl does by default; only HTTP and HTTPS are spoken and
-// redirects are not followed.
-Result<Reply> post(const std::string& url, const std::vector<std::string>& headers, const std::string& body) {
-  static std::once_flag global;
-  std::call_once(global, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
-  if (!curl) {
-    return platform::make_error("cannot start an HTTP request");
-  }
-  curl_slist* list = nullptr;
-  for (const std::string& h : headers) {
-    list = curl_slist_append(list, h.c_str());
-  }
-  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> header_list(list, &curl_slist_free_all);
-  Reply reply;
-  char detail[CURL_ERROR_SIZE] = {0};
-  CURL* h = curl.get();
-  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, header_list.get());
-  curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.c_str());
-  curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &collect);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &reply.body);
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, detail);
-  CURLcode rc = curl_easy_perform(h);
-  if (rc != CURLE_OK) {
-    return platform::make_error(std::string(curl_easy_strerror(rc)) +
-                                (detail[0] ? std::string(": ") + detail : ""));
-  }
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &reply.status);
-  return reply;
-}
-
 boost::json::object json_object(const std::string& body) {
   boost::json::error_code ec;
   boost::json::value v = boost::json::parse(body, ec);
@@ -215,7 +170,7 @@ boost::json::object json_object(const std::string& body) {
 }
 
 // "HTTP <status>" and what the peer's JSON error says about it (never the request).
-std::string http_failure(const Reply& r) {
+std::string http_failure(const outbound::Reply& r) {
   std::string out = "HTTP " + std::to_string(r.status);
   boost::json::object o = json_object(r.body);
   if (const boost::json::value* e = o.if_contains("error"); e != nullptr) {
@@ -245,8 +200,9 @@ Result<AccessToken> fetch_access_token(const Credentials& c, const std::string& 
   if (!jwt) {
     return jwt.error();
   }
-  auto reply = post(token_url, {"Content-Type: application/x-www-form-urlencoded"},
-                    "grant_type=urn%3Aietf%3Aparams%3Aoauth%3Agrant-type%3Ajwt-bearer&assertion=" + *jwt);
+  auto reply =
+      outbound::post(token_url, {"Content-Type: application/x-www-form-urlencoded"},
+                     "grant_type=urn%3Aietf%3Aparams%3Aoauth%3Agrant-type%3Ajwt-bearer&assertion=" + *jwt);
   if (!reply) {
     return send_error("cannot obtain an access token: " + reply.error().text());
   }
@@ -278,12 +234,6 @@ std::string message_body(const std::string& token, const FcmNotification& notifi
     message.set("data", std::move(values));
   }
   return json::to_string(json::Object{{"message", std::move(message)}});
-}
-
-std::string path_segment(const std::string& s) {
-  std::unique_ptr<char, decltype(&curl_free)> escaped(
-      curl_easy_escape(nullptr, s.data(), static_cast<int>(s.size())), &curl_free);
-  return escaped ? std::string(escaped.get()) : std::string();
 }
 
 std::string without_trailing_slash(std::string url) {
@@ -356,9 +306,9 @@ Status Client::send(const std::string& token, const FcmNotification& notificatio
   }
 
   std::string url = without_trailing_slash(settings_.api_url) + "/v1/projects/" +
-                    path_segment(creds->project_id) + "/messages:send";
-  auto reply = post(url, {"Content-Type: application/json", "Authorization: Bearer " + *access},
-                    message_body(token, notification, data));
+                    outbound::url_escape(creds->project_id) + "/messages:send";
+  auto reply = outbound::post(url, {"Content-Type: application/json", "Authorization: Bearer " + *access},
+                              message_body(token, notification, data));
   if (!reply) {
     return send_error(reply.error().text());
   }

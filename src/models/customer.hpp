@@ -149,6 +149,22 @@ struct CustomerLogin {
   PLATFORM_RECORD(CustomerLogin, "", FIELD(Contactno))
 };
 
+// The body of a request for a one-time sign-in code.
+struct CodeRequest {
+  std::string Contactno;
+  int64_t Configid = 0;
+
+  PLATFORM_RECORD(CodeRequest, "", FIELD(Contactno), FIELD(Configid))
+};
+
+// A one-time code on its way: how long it stays valid, and how long until another may be asked for.
+struct CodeSent {
+  int64_t Expiresin = 0;
+  int64_t Resendin = 0;
+
+  PLATFORM_RECORD(CodeSent, "", FIELD(Expiresin), FIELD(Resendin))
+};
+
 // The answer of the address endpoints, written as a record (keys in this order, not sorted).
 struct CustomerLocationResult {
   int64_t Code = 0;

@@ -83,12 +83,7 @@ uint64_t subject_key(bool customer, int64_t subject) {
 
 AccessSettings AccessSettings::from_env() {
   AccessSettings s;
-  std::string mode = platform::ascii_lower(platform::config::env_or("AUTH", "off"));
-  if (mode != "on" && mode != "off") {
-    s.problem = "AUTH must be on or off";
-    return s;
-  }
-  s.on = mode == "on";
+  s.on = platform::config::env_flag("AUTH", false);
   s.ttl = platform::config::env_int("AUTH_TOKEN_TTL", 900);
   s.operator_role = platform::config::env_int("AUTH_OPERATOR_ROLE", 0);
   std::string operators = platform::config::env_or("AUTH_OPERATORS", "");

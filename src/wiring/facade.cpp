@@ -19,6 +19,7 @@ Facade::Facade(platform::db::Db& db)
       stockService(db, productRepository, stockRequestRepository),
       tenantService(db, tenantRepository, userRepository, customerRepository, orderRepository),
       orderService(db, orderRepository),
+      otpService(db, utilsRepository, customerRepository, otp_settings_from_env()),
       authService(authRepository, access),
       UserController(userService, userRepository),
       ProductController(productRepository),
@@ -27,11 +28,15 @@ Facade::Facade(platform::db::Db& db)
       UtilsController(utilsRepository),
       TenantController(tenantRepository, tenantService),
       PartnerController(partnerRepository),
-      CustomerController(customerRepository),
+      CustomerController(customerRepository, otpService),
       StockRequestController(stockRequestRepository, stockService),
       AuthController(authService) {
   // A password changed or an account turned "InActive" ends the account's tokens.
   userService.account_changed = [this](int64_t userid) { access.revoke(false, userid); };
+  // Customers get a token for a one-time code.
+  authService.verify_code = [this](const std::string& contactno, int64_t configid, const std::string& code) {
+    return otpService.Verify(contactno, configid, code);
+  };
 }
 
 std::unique_ptr<Facade> NewFacade(platform::db::Db& db) {

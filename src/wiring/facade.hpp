@@ -20,6 +20,7 @@
 #include "services/access.hpp"
 #include "services/auth_service.hpp"
 #include "services/order_service.hpp"
+#include "services/otp_service.hpp"
 #include "services/stock_service.hpp"
 #include "services/tenant_service.hpp"
 #include "services/user_service.hpp"
@@ -52,6 +53,8 @@ struct Facade {
   StockService stockService;
   TenantService tenantService;
   OrderService orderService;
+  // Customers' one-time sign-in codes; its table exists only once AUTH=on has started a server.
+  OtpService otpService;
   AuthService authService;
 
   app::UserController UserController;

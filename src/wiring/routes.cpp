@@ -36,6 +36,7 @@ void RegisterUserRoutes(const Group& api, Facade& f) {
             .refusals = "401 403 409",
             .needs = "configid roleid password",
             .refused = one<PasswordSetup>,
+            .signin = true,
             .touches = Touches::open});
   web.post("/create", c, &C::CreateUser,
            {.body = one<User>,
@@ -50,13 +51,18 @@ void RegisterUserRoutes(const Group& api, Facade& f) {
             .refusals = "401 403 409",
             .needs = "configid roleid password",
             .refused = one<PasswordSetup>,
+            .signin = true,
             .touches = Touches::open});
   web.put("/update", c, &C::UpdateStaff, {.body = one<User>, .touches = Touches::tenant});
   web.del("/delete", c, &C::DeleteUser, {.query = "userid:required", .touches = Touches::tenant});
 
   Group mob = api.group("/v1/mob/users");
   mob.post("/tenant/login", c, &C::Login,
-           {.body = one<User>, .answer = one<UserInfo>, .refusals = "409", .touches = Touches::open});
+           {.body = one<User>,
+            .answer = one<UserInfo>,
+            .refusals = "409",
+            .signin = true,
+            .touches = Touches::open});
   mob.get("/getusers", c, &C::GetUserInfo,
           {.query = "userid:required", .answer = one<UserInfo>, .touches = Touches::rider});
   mob.post("/create", c, &C::CreateUser,
@@ -434,7 +440,7 @@ void RegisterPartnerRoutes(const Group& api, Facade& f) {
            .touches = Touches::partner});
 }
 
-void RegisterCustomerRoutes(const Group& api, Facade& f) {
+void RegisterCustomerRoutes(const Group& api, Facade& f, const RouteOptions& options) {
   using C = CustomerController;
   auto& c = f.CustomerController;
   Group mob = api.group("/v1/mob/customers");
@@ -474,13 +480,26 @@ void RegisterCustomerRoutes(const Group& api, Facade& f) {
   mob.get("/search", c, &C::SearchCustomer,
           {.query = "keyword:private tenantid", .answer = many<CustomerInfo>, .touches = Touches::tenant});
   mob.post("/login", c, &C::CustomerLogin,
-           {.body = one<CustomerLogin>, .answer = one<Customers>, .uncoded = true, .touches = Touches::open});
+           {.body = one<CustomerLogin>,
+            .answer = one<Customers>,
+            .uncoded = true,
+            .signin = true,
+            .touches = Touches::open});
   mob.post("/create", c, &C::CreateCustomer,
            {.body = one<Customers>,
             .answer = one<CustomerInfo>,
             .refusals = "422",
             .idempotent = true,
             .touches = Touches::open});
+
+  if (options.auth) {
+    mob.post("/auth/code", c, &C::RequestCode,
+             {.body = one<CodeRequest>,
+              .answer = one<CodeSent>,
+              .refusals = "404 429 502 503",
+              .signin = true,
+              .touches = Touches::open});
+  }
 
   Group web = api.group("/v1/web/customers");
   web.get("/gettenantcustomers", c, &C::GetTenantCustomers,
@@ -490,7 +509,8 @@ void RegisterCustomerRoutes(const Group& api, Facade& f) {
 }
 
 // Bearer tokens for access control: served only with AUTH=on (otherwise these paths answer 404
-// like any unknown path). Each checks its credentials or token itself.
+// like any unknown path). Each checks its credentials or token itself; the token route counts as a
+// sign-in for throttling.
 void RegisterAuthRoutes(const Group& api, Facade& f) {
   using C = AuthController;
   auto& c = f.AuthController;
@@ -499,6 +519,7 @@ void RegisterAuthRoutes(const Group& api, Facade& f) {
             {.body = one<TokenRequest>,
              .answer = one<TokenGrant>,
              .refusals = "401 403",
+             .signin = true,
              .touches = Touches::open,
              .auth_only = true});
   auth.post("/refresh", c, &C::Refresh,
@@ -508,7 +529,7 @@ void RegisterAuthRoutes(const Group& api, Facade& f) {
 
 }  // namespace
 
-void RegisterRoutes(platform::http::Router& router, Facade& f, bool every_route) {
+void RegisterRoutes(platform::http::Router& router, Facade& f, RouteOptions options) {
   Group api(router, "/live/api");
   if (f.access.on()) {
     router.guard_with([&access = f.access](platform::http::Request& req, const platform::http::Doc& doc) {
@@ -523,8 +544,8 @@ void RegisterRoutes(platform::http::Router& router, Facade& f, bool every_route)
   RegisterUtilsRoutes(api, f);
   RegisterTenantRoutes(api, f);
   RegisterPartnerRoutes(api, f);
-  RegisterCustomerRoutes(api, f);
-  if (f.access.on() || every_route) {
+  RegisterCustomerRoutes(api, f, options);
+  if (options.auth) {
     RegisterAuthRoutes(api, f);
   }
 }

@@ -212,8 +212,7 @@ TEST_F(AccessTest, SettingsThatCannotBeUsedStopTheStart) {
   };
   for (const Case& c :
        std::vector<Case>{{{{"AUTH", "on"}}, "AUTH=on needs AUTH_KEYS"},
-                         {{{"AUTH", "on"}, {"AUTH_KEYS", "k1:c2hvcnQtc2VjcmV0"}}, "the secret must be"},
-                         {{{"AUTH", "maybe"}}, "AUTH must be on or off"}}) {
+                         {{{"AUTH", "on"}, {"AUTH_KEYS", "k1:c2hvcnQtc2VjcmV0"}}, "the secret must be"}}) {
     auto vars = env;
     vars.insert(c.vars.begin(), c.vars.end());
     auto f = testing_support::run_server_to_exit(vars, "/tmp", 30);

@@ -81,10 +81,23 @@ TEST_F(OpsAdminTest, ProbesAnswerOnTheAdminPortOnly) {
   EXPECT_EQ(ready.body, "ready\n");
   EXPECT_EQ(admin("/metrics").header("content-type"), "text/plain; version=0.0.4; charset=utf-8");
   // None of it on the API's port, with the admin listener on or (the shared server) off.
-  for (const char* path : {"/livez", "/readyz", "/metrics", "/openapi.json", "/live/api/metrics"}) {
+  for (const char* path : {"/livez", "/readyz", "/metrics", "/openapi.json", "/docs", "/live/api/metrics"}) {
     EXPECT_EQ(ops->get(path).status, 404) << path;
     EXPECT_EQ(server().get(path).status, 404) << path;
   }
+}
+
+// The page is built into the binary: it must be the committed one, byte for byte.
+TEST_F(OpsAdminTest, ReferencePageIsTheCommittedOne) {
+  std::ifstream in(SOURCE_DIR "/docs/reference.html", std::ios::binary);
+  std::stringstream committed;
+  committed << in.rdbuf();
+  ASSERT_FALSE(committed.str().empty());
+  auto page = admin("/docs");
+  EXPECT_EQ(page.status, 200);
+  EXPECT_EQ(page.header("content-type"), "text/html; charset=utf-8");
+  EXPECT_TRUE(page.body == committed.str())
+      << "served " << page.body.size() << " bytes, committed " << committed.str().size();
 }
 
 TEST_F(OpsAdminTest, MetricsCountKnownRequests) {

@@ -135,7 +135,7 @@ class AccessTable : public ::testing::Test {
     unsetenv("AUTH");
     unsetenv("AUTH_KEYS");
     router = new Router;
-    app::RegisterRoutes(*router, *facade);
+    app::RegisterRoutes(*router, *facade, {.auth = true});
   }
   static inline platform::db::Db* db = new platform::db::Db(platform::db::Settings{});
   static inline app::Facade* facade = nullptr;

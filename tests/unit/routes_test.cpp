@@ -30,7 +30,7 @@ TEST(Routes, EveryHandlerReadsOnlyTheQueryParametersItsRouteDeclares) {
   platform::db::Db db(platform::db::Settings{});  // never reached: every statement is refused
   auto facade = app::NewFacade(db);
   Router router;
-  app::RegisterRoutes(router, *facade, true);
+  app::RegisterRoutes(router, *facade, {.auth = true});
   ASSERT_FALSE(router.routes().empty());
 
   std::vector<std::string> undeclared;

@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
   platform::db::Db db(platform::db::Settings{});  // never connects: only the routes are read
   auto facade = app::NewFacade(db);
   platform::http::Router router;
-  app::RegisterRoutes(router, *facade, true);
+  app::RegisterRoutes(router, *facade, {.auth = true});  // every route, those of AUTH=on too
   std::string text = platform::http::openapi_document(router, app::ApiDescription());
   if (check) {
     std::ifstream in(path);

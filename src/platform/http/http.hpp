@@ -1,6 +1,7 @@
 #pragma once
 // What a handler sees of a request and gives back, and the answers all handlers share.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -43,12 +44,21 @@ struct QueryInt {
   operator int64_t() const { return value; }
 };
 
+class SigninThrottle;
+// A sign-in let through by the throttle (throttle.hpp), counted when its answer is known.
+struct SigninAttempt {
+  SigninThrottle* gate = nullptr;
+  std::string account;  // the route family and the name it signs in, "" when it names none
+  std::string address;  // the client's address
+};
+
 struct Request {
   std::string method;  // upper case, as received
   std::string path;    // the path as received, without the query string
   std::string query_string;
   std::vector<std::pair<std::string, std::string>> headers;  // in order received
   std::string body;
+  std::string peer;  // the connection's remote address, "" when not served from a socket
 
   // Header value by name (any letter case); empty when absent.
   std::string header(std::string_view name) const;
@@ -57,6 +67,8 @@ struct Request {
   // other name throws std::logic_error (a handler and its route line that disagree fail at once,
   // in every test of the route). None (a request not routed): every name may be read.
   const QueryParams* declared = nullptr;
+  // Set on a sign-in the throttle let through.
+  std::optional<SigninAttempt> signin;
 
   // Who the access check found the caller to be ("u:10", "c:500"); empty without access control.
   std::string principal;

@@ -146,26 +146,14 @@ std::string idempotency_scope(const Request& req, std::string_view route) {
   for (auto name : kScopeIds) {
     add_scope(scope, "q:", name, req.undeclared_query(name));
   }
-  std::string_view body = req.body;
-  while (!body.empty() &&
-         (body.front() == ' ' || body.front() == '\n' || body.front() == '\r' || body.front() == '\t')) {
-    body.remove_prefix(1);
-  }
-  if (req.is_json() && !body.empty() && body.front() == '{') {
+  if (req.is_json()) {
     // A malformed body names no ids: its handler refuses it, and that answer is not stored.
-    std::vector<json::TopLevelMember> members;
-    if (json::top_level_members(body, kScopeIds, false, members)) {
-      // The last duplicate wins, as when the body is read into a record.
-      std::array<std::string, kScopeIds.size()> values;
-      for (auto& m : members) {
-        values[m.name] = std::move(m.value);
-      }
+    if (auto values = json::top_level_values(req.body, kScopeIds)) {
       for (size_t i = 0; i < kScopeIds.size(); ++i) {
-        add_scope(scope, "b:", kScopeIds[i], values[i]);
+        add_scope(scope, "b:", kScopeIds[i], (*values)[i]);
       }
     }
   }
-
   return scope;
 }
 

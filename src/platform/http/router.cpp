@@ -116,10 +116,13 @@ Dispatcher::Step Dispatcher::begin(Request& req) const {
     req.declared = &doc.query;
     if (router_.guard()) {
       s.answer = router_.guard()(req, doc);
-      if (s.answer) {
-        s.handler = nullptr;
-        finish(*s.answer);
-      }
+    }
+    if (!s.answer && throttle_ != nullptr && doc.signin) {
+      s.answer = throttle_->check(req);
+    }
+    if (s.answer) {
+      s.handler = nullptr;
+      finish(*s.answer);
     }
     return s;
   }
@@ -135,7 +138,8 @@ Response Dispatcher::invoke(const Handler& h, const Request& req) {
   return res;
 }
 
-Response Dispatcher::call(const Handler& h, const Request& req) {
+namespace {
+Response run(const Handler& h, const Request& req) {
   try {
     return h(req);
   } catch (const std::exception& e) {
@@ -143,6 +147,15 @@ Response Dispatcher::call(const Handler& h, const Request& req) {
   } catch (...) {
     return text(500, "Internal Server Error");
   }
+}
+}  // namespace
+
+Response Dispatcher::call(const Handler& h, const Request& req) {
+  Response res = run(h, req);
+  if (req.signin) {
+    req.signin->gate->settle(*req.signin, res);
+  }
+  return res;
 }
 
 void Dispatcher::finish(Response& res) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/http/http.hpp"
+#include "platform/http/throttle.hpp"
 
 namespace platform::http {
 
@@ -62,6 +63,9 @@ struct Doc {
   Schema refused{};
   // Takes an optional Idempotency-Key header (platform/http/idempotency.hpp): a route that creates rows.
   bool idempotent = false;
+  // A sign-in: refused attempts are counted by account name and client address and slow both
+  // down (platform/http/throttle.hpp) when sign-in throttling is on.
+  bool signin = false;
   // What its data belongs to (the access check).
   Touches touches = Touches::unset;
   // Served only when access control is on (the token routes).
@@ -161,6 +165,9 @@ class Dispatcher {
  public:
   explicit Dispatcher(const Router& r) : router_(r) {}
 
+  // Sign-in routes go through `throttle` from now on (none: they are not throttled).
+  void throttle_signins(SigninThrottle* throttle) { throttle_ = throttle; }
+
   // An answer that needs no handler (400, 204 preflight, 404, 405), or the handler to run.
   struct Step {
     std::optional<Response> answer;
@@ -172,7 +179,7 @@ class Dispatcher {
 
   // Runs the handler, turning exceptions into the plain-text 500.
   static Response invoke(const Handler& h, const Request& req);
-  // As invoke(), without the CORS headers finish() adds.
+  // As invoke(), without the CORS headers finish() adds. A throttled sign-in's outcome is counted here.
   static Response call(const Handler& h, const Request& req);
 
   // Adds the CORS headers every non-preflight answer carries.
@@ -183,6 +190,7 @@ class Dispatcher {
 
  private:
   const Router& router_;
+  SigninThrottle* throttle_ = nullptr;
 };
 
 }  // namespace platform::http

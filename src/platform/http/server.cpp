@@ -186,6 +186,12 @@ struct Server::Impl {
   // `socket` was counted in `connections` when accepted; the count ends after it is closed.
   asio::awaitable<void> session(tcp::socket socket) {
     counted open(connections, std::adopt_lock);
+    // The peer's address, read once: the sign-in throttle keys on it.
+    std::string peer;
+    beast::error_code no_peer;
+    if (auto remote = socket.remote_endpoint(no_peer); !no_peer) {
+      peer = remote.address().to_string();
+    }
     beast::tcp_stream stream(std::move(socket));
     beast::flat_buffer buffer;
     auto first_wait = limits.header_timeout;
@@ -240,6 +246,7 @@ struct Server::Impl {
       }
       auto& msg = parser.get();
       Request req = to_request(msg);
+      req.peer = peer;
       bool head = msg.method() == bhttp::verb::head;
       unsigned version = msg.version();
 
@@ -370,6 +377,10 @@ void Server::observe(metrics::Registry* metrics, bool access_log) {
 
 void Server::take_idempotency_keys(Idempotency& store) {
   impl_->idempotency = &store;
+}
+
+void Server::throttle_signins(SigninThrottle& throttle) {
+  impl_->dispatcher.throttle_signins(&throttle);
 }
 
 size_t Server::in_flight() const {

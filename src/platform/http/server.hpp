@@ -71,6 +71,8 @@ class Server {
   void observe(metrics::Registry* metrics, bool access_log);
   // Before start(): the routes marked `idempotent` take an Idempotency-Key, kept in `store`.
   void take_idempotency_keys(Idempotency& store);
+  // Before start(): the routes marked `signin` go through `throttle`.
+  void throttle_signins(SigninThrottle& throttle);
   // Requests being read, handled or answered now.
   size_t in_flight() const;
   // Starts accepting and serving on the I/O threads; returns at once.

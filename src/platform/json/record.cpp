@@ -3,20 +3,14 @@
 #include <boost/json/basic_parser_impl.hpp>
 #include <charconv>
 
+#include "platform/json/parser_handler.hpp"
 #include "platform/json/text.hpp"
 
 namespace platform {
 namespace {
 
 // Builds the value tree as Boost's own parser does, reading decimals again from their text.
-struct DocumentHandler {
-  using error_code = boost::json::error_code;
-  using string_view = boost::json::string_view;
-  static constexpr size_t max_object_size = boost::json::object::max_size();
-  static constexpr size_t max_array_size = boost::json::array::max_size();
-  static constexpr size_t max_key_size = boost::json::string::max_size();
-  static constexpr size_t max_string_size = boost::json::string::max_size();
-
+struct DocumentHandler : json::ParserHandler {
   boost::json::value_stack st;
   std::string number;  // a number's text so far, when it arrives in parts
 

@@ -1,21 +1,15 @@
 #include "platform/json/top_level.hpp"
 
-#include <boost/json.hpp>
 #include <boost/json/basic_parser_impl.hpp>
 
+#include "platform/json/parser_handler.hpp"
 #include "platform/json/text.hpp"
 
 namespace platform::json {
 namespace {
 
-struct MemberReader {
-  using error_code = boost::json::error_code;
-  using string_view = boost::json::string_view;
-  static constexpr size_t max_object_size = boost::json::object::max_size();
-  static constexpr size_t max_array_size = boost::json::array::max_size();
-  static constexpr size_t max_key_size = boost::json::string::max_size();
-  static constexpr size_t max_string_size = boost::json::string::max_size();
-
+// The parser's handler: collects the values of `names` at the levels read.
+struct MemberReader : ParserHandler {
   std::span<const std::string_view> names;
   bool in_list = false;
   std::vector<TopLevelMember>* out = nullptr;
@@ -117,6 +111,23 @@ struct MemberReader {
 };
 
 }  // namespace
+
+std::optional<std::vector<std::string>> top_level_values(std::string_view body,
+                                                         std::span<const std::string_view> names) {
+  while (!body.empty() &&
+         (body.front() == ' ' || body.front() == '\n' || body.front() == '\r' || body.front() == '\t')) {
+    body.remove_prefix(1);
+  }
+  std::vector<TopLevelMember> members;
+  if (body.empty() || body.front() != '{' || !top_level_members(body, names, false, members)) {
+    return std::nullopt;
+  }
+  std::vector<std::string> values(names.size());
+  for (auto& m : members) {
+    values[m.name] = std::move(m.value);
+  }
+  return values;
+}
 
 bool top_level_members(std::string_view json, std::span<const std::string_view> names, bool in_list,
                        std::vector<TopLevelMember>& out) {

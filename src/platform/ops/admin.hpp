@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/db/db.hpp"
 #include "platform/http/router.hpp"
@@ -27,9 +28,12 @@ size_t descriptors_from_env();
 
 class Admin {
  public:
-  // `api`: the routes whose requests the metrics count; `workers`: the API's worker threads.
+  // `api`: the routes whose requests the metrics count; `workers`: the API's worker threads;
+  // `api_description` and `reference_page` (which must outlive the listener) are served at
+  // /openapi.json and /docs when not empty.
   Admin(const http::Router& api, http::Server& server, db::Db& db, int workers,
-        std::chrono::milliseconds ready_deadline, std::string api_description);
+        std::chrono::milliseconds ready_deadline, std::string api_description,
+        std::string_view reference_page = {});
   ~Admin();
 
   std::optional<std::string> listen(uint16_t port, const std::string& address);
@@ -45,6 +49,7 @@ class Admin {
   std::chrono::milliseconds ready_deadline_;
   std::atomic<bool> stopping_{false};
   std::string api_description_;
+  std::string_view reference_page_;
   http::Router router_;
   std::unique_ptr<http::Server> server_;
 };
@@ -53,6 +58,6 @@ class Admin {
 // access log into `server` (call before it starts) and starts the admin listener when a port is
 // set (null otherwise). A port that cannot be bound ends the process.
 std::unique_ptr<Admin> from_env(const http::Router& api, http::Server& server, db::Db& db, int workers,
-                                std::string api_description);
+                                std::string api_description, std::string_view reference_page = {});
 
 }  // namespace platform::admin

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/json/numbers.hpp"
+#include "platform/json/text.hpp"
 
 namespace platform::config {
 namespace {
@@ -68,6 +69,14 @@ std::string env_or(const char* name, std::string_view fallback) {
 int64_t env_int(const char* name, int64_t fallback) {
   auto parsed = parse_int64(env_or(name, ""));
   return parsed.ok && parsed.value > 0 ? parsed.value : fallback;
+}
+
+bool env_flag(const char* name, bool fallback) {
+  std::string v = ascii_lower(env_or(name, ""));
+  if (v.empty()) {
+    return fallback;
+  }
+  return v == "1" || v == "true" || v == "on" || v == "yes";
 }
 
 }  // namespace platform::config

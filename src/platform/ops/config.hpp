@@ -17,4 +17,8 @@ std::string env_or(const char* name, std::string_view fallback);
 // A positive integer setting, or `fallback` when it is unset, empty or not a positive number.
 int64_t env_int(const char* name, int64_t fallback);
 
+// An on/off setting: "1", "true", "on" or "yes" (any letter case) is on, any other value off,
+// `fallback` when it is unset or empty.
+bool env_flag(const char* name, bool fallback);
+
 }  // namespace platform::config

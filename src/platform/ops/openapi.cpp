@@ -349,6 +349,9 @@ std::set<unsigned> refusal_statuses(const Doc& doc) {
     }
     rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
   }
+  if (doc.signin) {
+    out.insert(429);  // sign-in throttling, when it is on
+  }
   out.erase(doc.status);
   return out;
 }
@@ -420,6 +423,9 @@ bj::object responses(const Doc& doc, Schemas& schemas) {
                        : status == 409 ? "Refused: the data conflicts or is not there (the message says why)."
                        : status == 413 ? "Refused: the body is over the server's limit (plain text)."
                        : status == 422 ? "Refused: a body that is not JSON (plain text)."
+                       : status == 429 ? "Refused: too many failed sign-ins for this account or from this "
+                                         "address (only with sign-in throttling on); try again after the "
+                                         "seconds in the Retry-After header."
                        : status == 500
                            ? "Failed: the error's text in the message (plain text when the answer "
                              "itself could not be written)."
