@@ -89,6 +89,9 @@ int main() {
   if (!facade->access.settings().problem.empty()) {
     platform::log::fatal("Access control: " + facade->access.settings().problem);
   }
+  if (!facade->access.settings().warning.empty()) {
+    platform::log::line(facade->access.settings().warning);
+  }
   bool auth = platform::config::env_flag("AUTH", false);
   if (auth) {
     if (auto made = facade->otpService.prepare(); !made) {

@@ -121,6 +121,17 @@ KeySet KeySet::parse(std::string_view setting, std::string* problem) {
   return set;
 }
 
+KeySet KeySet::random() {
+  KeySet set;
+  if (sodium_init() < 0) {
+    return set;
+  }
+  Key k{"local", std::string(crypto_auth_KEYBYTES, '\0')};
+  crypto_auth_keygen(reinterpret_cast<unsigned char*>(k.secret.data()));
+  set.keys_.push_back(std::move(k));
+  return set;
+}
+
 const Key* KeySet::find(std::string_view id) const {
   for (const Key& k : keys_) {
     if (k.id == id) {

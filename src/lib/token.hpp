@@ -36,6 +36,8 @@ class KeySet {
   // From "id:base64secret,id2:base64secret" (standard or URL-safe base64, 32 bytes or more;
   // longer secrets are hashed down). Empty with a reason in `problem` when malformed.
   static KeySet parse(std::string_view setting, std::string* problem);
+  // One random key of this process (id "local"): its tokens verify nowhere else.
+  static KeySet random();
 
   bool empty() const { return keys_.empty(); }
   const Key& signing() const { return keys_.front(); }

@@ -100,9 +100,15 @@ AccessSettings AccessSettings::from_env() {
     rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
   }
   if (s.on) {
-    s.keys = token::KeySet::parse(platform::config::env_or("AUTH_KEYS", ""), &s.problem);
+    std::string keys = platform::config::env_or("AUTH_KEYS", "");
+    if (keys.empty()) {
+      s.keys = token::KeySet::random();
+      s.warning = "AUTH_KEYS is not set: tokens verify only on this instance until it restarts";
+    } else {
+      s.keys = token::KeySet::parse(keys, &s.problem);
+    }
     if (s.problem.empty() && s.keys.empty()) {
-      s.problem = "AUTH=on needs AUTH_KEYS";
+      s.problem = "no key could be made";
     }
     if (!s.problem.empty()) {
       s.problem = "AUTH_KEYS: " + s.problem;

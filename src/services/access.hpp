@@ -21,6 +21,7 @@ struct AccessSettings {
   std::vector<int64_t> operators;  // AUTH_OPERATORS: user ids of platform operators
   int64_t operator_role = 0;       // AUTH_OPERATOR_ROLE: a roleid whose users are operators; 0 none
   std::string problem;             // why the settings cannot be used; empty when they can
+  std::string warning;             // what start-up should say about them; empty when nothing
 
   static AccessSettings from_env();
 };

@@ -2,6 +2,8 @@
 // before the handler, refusals counted and logged, refresh, sign-out and a password change.
 #include <boost/json.hpp>
 
+#include <regex>
+
 #include <chrono>
 #include <map>
 #include <memory>
@@ -10,7 +12,9 @@
 #include <vector>
 
 #include "integration/users_fixture.hpp"
+#include "support/fixtures.hpp"
 #include "support/harness.hpp"
+#include "support/stand_in.hpp"
 
 using testing_support::free_port;
 using testing_support::http;
@@ -55,6 +59,12 @@ class AccessTest : public ServerTest {
                     .tenantid = tenant,
                     .applocationid = 1,
                     .status = "InActive"});
+    fixtures::Seed rows(db());
+    customer = rows.customer({.contactno = "9000000001", .configid = 2});
+    other_customer = rows.customer({.contactno = "9000000002", .configid = 2});
+    rows.sms_provider({.providerid = 1, .providerapi = sms().base() + "/send", .providerkey = "sms-key-1"});
+    rows.app_config({.configid = 2, .appname = "Shop", .smsproviderid = 1});
+    rows.tenant_customer({.tenantid = tenant, .customerid = customer});
     admin_port = free_port();
     secured = std::make_unique<TestServer>(
         db().name(), std::map<std::string, std::string>{{"AUTH", "on"},
@@ -87,7 +97,19 @@ class AccessTest : public ServerTest {
     return std::string(boost::json::parse(r.body).at("details").at("token").as_string());
   }
 
-  static inline int64_t tenant = 0, other = 0, owner = 0;
+  static testing_support::StandIn& sms() {
+    static testing_support::StandIn s;
+    return s;
+  }
+  // The six digits of the last message the SMS stand-in received.
+  static std::string last_code() {
+    auto seen = sms().seen();
+    std::smatch m;
+    std::string text = seen.empty() ? "" : testing_support::form_value(seen.back().body, "text");
+    return std::regex_search(text, m, std::regex("[0-9]{6}")) ? m.str() : "";
+  }
+
+  static inline int64_t tenant = 0, other = 0, owner = 0, customer = 0, other_customer = 0;
   static inline int admin_port = 0;
   static inline std::unique_ptr<TestServer> secured;
 };
@@ -112,8 +134,8 @@ TEST_F(AccessTest, TokenRouteTakesTheSignInCredentials) {
                         Case{R"({"authname":"gone@alpha","password":"pw-gone","configid":1})", 403},
                         Case{R"({"authname":"closed@alpha","password":"pw-closed","configid":1})", 403},
                         Case{R"({"password":"pw-alpha","configid":1})", 400},
-                        // no one-time codes on this server yet
-                        Case{R"({"contactno":"9000000001","configid":1,"code":"123456"})", 401}}) {
+                        // a code never sent
+                        Case{R"({"contactno":"9000000001","configid":2,"code":"123456"})", 401}}) {
     auto refused = call("POST", kToken, "", c.body);
     EXPECT_EQ(refused.status, c.status) << c.body << " " << refused.body;
     EXPECT_EQ(refused.body.find("token\""), std::string::npos) << refused.body;
@@ -199,6 +221,30 @@ TEST_F(AccessTest, RefreshSignOutAndPasswordChangeEndTokens) {
   EXPECT_FALSE(sign_in("owner@alpha", "pw-new").empty());
 }
 
+TEST_F(AccessTest, ACustomerSignsInWithACodeAndReachesOnlyItself) {
+  ASSERT_EQ(
+      call("POST", "/live/api/v1/mob/customers/auth/code", "", R"({"contactno":"9000000001","configid":2})")
+          .status,
+      200);
+  std::string code = last_code();
+  ASSERT_EQ(code.size(), 6u);
+  std::string body = R"({"contactno":"9000000001","configid":2,"code":")" + code + R"("})";
+  auto r = call("POST", kToken, "", body);
+  ASSERT_EQ(r.status, 200) << r.body;
+  auto details = boost::json::parse(r.body).at("details").as_object();
+  EXPECT_EQ(details.at("role"), "customer");
+  EXPECT_EQ(details.at("customerid").as_int64(), customer);
+  std::string token(details.at("token").as_string());
+
+  const std::string addresses = "/live/api/v1/mob/customers/getcustomerlocation?customerid=";
+  EXPECT_EQ(call("GET", addresses + std::to_string(customer), token).status, 200);
+  testing_support::BadInput bad;
+  EXPECT_EQ(call("GET", addresses + std::to_string(other_customer), token).status, 403);
+  EXPECT_EQ(call("GET", orders_of(tenant), token).status, 403);
+  // The code is used up.
+  EXPECT_EQ(call("POST", kToken, "", body).status, 401);
+}
+
 TEST_F(AccessTest, SettingsThatCannotBeUsedStopTheStart) {
   std::map<std::string, std::string> env{{"DB_HOST", testing_support::TestDatabase::host()},
                                          {"DB_PORT", testing_support::TestDatabase::port()},
@@ -211,8 +257,7 @@ TEST_F(AccessTest, SettingsThatCannotBeUsedStopTheStart) {
     const char* says;
   };
   for (const Case& c :
-       std::vector<Case>{{{{"AUTH", "on"}}, "AUTH=on needs AUTH_KEYS"},
-                         {{{"AUTH", "on"}, {"AUTH_KEYS", "k1:c2hvcnQtc2VjcmV0"}}, "the secret must be"}}) {
+       std::vector<Case>{{{{"AUTH", "on"}, {"AUTH_KEYS", "k1:c2hvcnQtc2VjcmV0"}}, "the secret must be"}}) {
     auto vars = env;
     vars.insert(c.vars.begin(), c.vars.end());
     auto f = testing_support::run_server_to_exit(vars, "/tmp", 30);

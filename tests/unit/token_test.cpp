@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
+#include <stdlib.h>
+
 #include <cstring>
 
 #include "services/access.hpp"
@@ -153,6 +155,26 @@ TEST(Token, RevocationEndsTheTokensIssuedBeforeIt) {
   access.revoke(true, 11);
   EXPECT_FALSE(access.principal(c));
   EXPECT_TRUE(access.principal(someone_else));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AccessSettings, WithoutKeysAProcessSignsWithItsOwn) {
+  setenv("AUTH", "on", 1);
+  unsetenv("AUTH_KEYS");
+  app::AccessSettings s = app::AccessSettings::from_env();
+  setenv("AUTH_KEYS", "k1:short", 1);
+  app::AccessSettings bad = app::AccessSettings::from_env();
+  unsetenv("AUTH");
+  unsetenv("AUTH_KEYS");
+  EXPECT_EQ(s.problem, "");
+  EXPECT_NE(s.warning, "");
+  ASSERT_FALSE(s.keys.empty());
+  EXPECT_NE(app::token::KeySet::random().signing().secret, s.keys.signing().secret);
+  EXPECT_NE(bad.problem, "");
+  EXPECT_FALSE(app::AccessSettings::from_env().on);
 }
 
 }  // namespace
