@@ -86,6 +86,12 @@ int main() {
   app::DB->release_thread_connection();
 
   std::unique_ptr<app::Facade> facade = app::NewFacade(*app::DB);
+  if (!facade->access.settings().problem.empty()) {
+    platform::log::fatal("Access control: " + facade->access.settings().problem);
+  }
+  if (!facade->access.settings().warning.empty()) {
+    platform::log::line(facade->access.settings().warning);
+  }
   bool auth = platform::config::env_flag("AUTH", false);
   if (auth) {
     if (auto made = facade->otpService.prepare(); !made) {

@@ -70,6 +70,9 @@ struct Request {
   // Set on a sign-in the throttle let through.
   std::optional<SigninAttempt> signin;
 
+  // Who the access check found the caller to be ("u:10", "c:500"); empty without access control.
+  std::string principal;
+
   // A query parameter: URL-decoded ("+" is a space), first occurrence; empty when absent. One
   // declared with other spellings: the first of them that has a value.
   std::string query(std::string_view name) const;
