@@ -263,11 +263,11 @@ Query tenant_listing(const Query& filters, const DeliveryQuery& q,
 }
 
 platform::Result<OrderInfoList> tenant_page(platform::db::Db& db, const Query& st) {
-  auto rows = db.replica().list<OrderInfo>(st);
+  auto rows = db.replica().listing<OrderInfo>(st);
   if (!rows) {
     return rows.error();
   }
-  return OrderInfoList(std::move(*rows));
+  return std::move(*rows);
 }
 
 // Status, delivery date range and keyword, each when given.
@@ -290,20 +290,24 @@ OrderInfoList counted_page(platform::db::Db& db, Query& f, const DeliveryQuery& 
     }
   }
   Query st = newest_page(kOtherListing, kOtherPage, f, q.Pagesize, offset, kOtherRows);
-  auto rows = db.replica().list<OrderInfo>(st);
+  auto rows = db.replica().listing<OrderInfo>(st);
   if (rows && rows->empty() && offset > 0) {
     st = newest_page(kOtherListing, kOtherPage, f, q.Pagesize, 0, kOtherRows);
-    rows = db.replica().list<OrderInfo>(st);
+    rows = db.replica().listing<OrderInfo>(st);
   }
   platform::log::console("QUERY: " + st.sql());
   platform::log::console("PARAMS: " + st.shown());
+  auto count = [](size_t n) { platform::log::console("RESULT COUNT: " + std::to_string(n)); };
   OrderInfoList out;
   if (rows) {
     out = std::move(*rows);
-  } else if (log_error) {
-    platform::log::console("ERROR: " + rows.error().text());
+    out.when_written(count);  // the rows are read while they are answered
+  } else {
+    if (log_error) {
+      platform::log::console("ERROR: " + rows.error().text());
+    }
+    count(0);
   }
-  platform::log::console("RESULT COUNT: " + std::to_string(out ? out->size() : 0));
   return out;
 }
 

@@ -21,8 +21,9 @@ struct NextNumber {
 // Whether a created order's items were read back whole.
 enum class ItemsRead { all, failed };
 
-// A listing page; absent (JSON null) when a listing that does not report errors failed.
-using OrderInfoList = std::optional<std::vector<OrderInfo>>;
+// A listing page, read while it is answered; absent (JSON null) when a listing that does not
+// report errors failed.
+using OrderInfoList = platform::db::Listing<OrderInfo>;
 
 class OrderRepository {
  public:
