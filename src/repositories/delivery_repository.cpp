@@ -113,11 +113,11 @@ platform::Status correct_location(Tx& tx, int64_t locationid, const UpdateDelive
   return Status{};
 }
 
-// A listing never fails: no rows and a failed statement both give an absent list (the
-// database layer logs the failure).
+// A listing never fails: a failed statement gives an empty list, as no rows do (the database
+// layer logs the failure).
 DeliveryList read(platform::db::Db& db, const Query& s) {
-  auto rows = db.raw<Deliveryinfo>(s);
-  return rows ? std::move(*rows) : std::nullopt;
+  auto rows = db.listing<Deliveryinfo>(s);
+  return rows ? std::move(*rows) : DeliveryList(std::vector<Deliveryinfo>{});
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 namespace app {
 
 // A listing's rows; absent when the statement returned no row or failed.
-using DeliveryList = std::optional<std::vector<Deliveryinfo>>;
+using DeliveryList = platform::db::Listing<Deliveryinfo>;  // read while it is answered
 
 class DeliveryRepository {
  public:

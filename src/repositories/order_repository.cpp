@@ -544,7 +544,7 @@ OrderInfoList OrderRepository::GetAllOrders(const DeliveryQuery& q) {
   return counted_page(db, f, q, false);
 }
 
-platform::Result<std::vector<CustomerOrder>> OrderRepository::GetCustomerOrdersv3(
+platform::Result<platform::db::Listing<CustomerOrder>> OrderRepository::GetCustomerOrdersv3(
     const std::string& customerid, const std::string& tenantid, const std::string& moduleid,
     const std::string& fromdate, const std::string& todate, const std::string& orderstatus,
     const std::string& keyword, int64_t pagesize, int64_t offset) {
@@ -561,15 +561,17 @@ platform::Result<std::vector<CustomerOrder>> OrderRepository::GetCustomerOrdersv
       "AND od.productname LIKE ?)",
       keyword);
   auto rows =
-      db.replica().list<CustomerOrder>(newest_page(kHistory, kOtherPage, f, pagesize, offset, kOtherRows));
+      db.replica().listing<CustomerOrder>(newest_page(kHistory, kOtherPage, f, pagesize, offset, kOtherRows));
   if (!rows) {
     return rows.error();
   }
-  std::vector<CustomerOrder> orders = std::move(*rows);
-  if (Status attached = attach_order_details(db, orders); !attached) {
+  // Each chunk of orders gets its items in one statement.
+  if (Status attached = rows->each_chunk(
+          [this](std::vector<CustomerOrder>& orders) { return attach_order_details(db, orders); });
+      !attached) {
     return attached.error();
   }
-  return orders;
+  return rows;
 }
 
 }  // namespace app

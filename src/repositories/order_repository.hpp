@@ -62,7 +62,7 @@ class OrderRepository {
   OrderInfoList GetAllOrders(const DeliveryQuery& q);
 
   // A page of the order history with the items of each order. Ids are text, as received.
-  platform::Result<std::vector<CustomerOrder>> GetCustomerOrdersv3(
+  platform::Result<platform::db::Listing<CustomerOrder>> GetCustomerOrdersv3(
       const std::string& customerid, const std::string& tenantid, const std::string& moduleid,
       const std::string& fromdate, const std::string& todate, const std::string& orderstatus,
       const std::string& keyword, int64_t pagesize, int64_t offset);

@@ -132,7 +132,7 @@ ProductRepository::Rows<Productvariant> ProductRepository::GetProductVariants(in
   return db.raw<Productvariant>(q);
 }
 
-ProductRepository::Rows<Products> ProductRepository::GetCatalougeProducts(int64_t tenantid,
+ProductRepository::Page<Products> ProductRepository::GetCatalougeProducts(int64_t tenantid,
                                                                           int64_t locationid,
                                                                           int64_t subcategoryid,
                                                                           int64_t pageno, int64_t pagesize,
@@ -145,7 +145,7 @@ ProductRepository::Rows<Products> ProductRepository::GetCatalougeProducts(int64_
   platform::log::console("Executing query: " + q.sql());
   platform::log::console("Params: " + q.shown());
   q.add_page(pagesize, platform::page_offset(pageno, pagesize));
-  return db.raw<Products>(q);
+  return db.raw_listing<Products>(q);
 }
 
 platform::Result<std::vector<Tenantproducts>> ProductRepository::FetchFilteredProducts(
@@ -289,7 +289,7 @@ platform::db::Statement ProductRepository::product_status_statement(const std::v
                                       productids);
 }
 
-ProductRepository::Rows<Locationproducts> ProductRepository::GetLocationProducts(
+ProductRepository::Page<Locationproducts> ProductRepository::GetLocationProducts(
     int64_t tenantid, int64_t locationid, int64_t subcategoryid, int64_t pageno, int64_t pagesize,
     const std::string& keyword) {
   Query q;
@@ -298,7 +298,7 @@ ProductRepository::Rows<Locationproducts> ProductRepository::GetLocationProducts
   q.add_keyword(" AND LOWER(a.productname) LIKE ?", lowered(keyword));
   q.add(kLocationProductsGroup);
   q.add_page(pagesize, platform::page_offset(pageno, pagesize));
-  auto rows = db.raw<Locationproducts>(q);
+  auto rows = db.raw_listing<Locationproducts>(q);
   if (rows) {
     platform::log::trace(q.sql());
   }

@@ -100,9 +100,11 @@ Result<Tenantinfo> TenantRepository::GetTenantByID(int64_t tenantid, int64_t loc
   return info;
 }
 
-Result<std::optional<std::vector<Tenantinfo>>> TenantRepository::GetAllTenants(
-    int64_t pageno, int64_t pagesize, int64_t applocationid, const std::string& status,
-    const std::string& tenanttype, const std::string& keyword) {
+Result<platform::db::Listing<Tenantinfo>> TenantRepository::GetAllTenants(int64_t pageno, int64_t pagesize,
+                                                                          int64_t applocationid,
+                                                                          const std::string& status,
+                                                                          const std::string& tenanttype,
+                                                                          const std::string& keyword) {
   Query q("SELECT * FROM tenants a WHERE 1 = 1");
   std::string wanted = platform::lower_text(status);
   if (wanted == "active") {
@@ -118,7 +120,7 @@ Result<std::optional<std::vector<Tenantinfo>>> TenantRepository::GetAllTenants(
                 platform::lower_text(keyword));
   q.add(" ORDER BY a.tenantid DESC");
   q.add_page(pagesize, platform::page_offset(pageno, pagesize));
-  return db.raw<Tenantinfo>(q);
+  return db.raw_listing<Tenantinfo>(q);
 }
 
 Result<std::optional<std::vector<Tenantinfo>>> TenantRepository::SearchTenant(const std::string& status,

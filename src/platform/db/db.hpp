@@ -215,9 +215,18 @@ class Listing {
   bool empty() const { return chunk_.empty(); }
   // Called once every row has been written, with how many there were.
   void when_written(std::function<void(size_t rows)> fn) { written_ = std::move(fn); }
-  // Called on each chunk's records before they are written (completing or adjusting them); its
-  // failure breaks the listing off as a failed read would.
-  void each_chunk(std::function<Status(std::vector<T>& chunk)> fn) { each_ = std::move(fn); }
+  // Runs `fn` on each chunk's records before they are written, completing or adjusting them: on
+  // the first chunk at once (its failure returned), on each later one as it is read (its failure
+  // breaks the listing off as a failed read would).
+  Status each_chunk(std::function<Status(std::vector<T>& chunk)> fn) {
+    if (!chunk_.empty()) {
+      if (Status st = fn(chunk_); !st) {
+        return st;
+      }
+    }
+    each_ = std::move(fn);
+    return {};
+  }
 
   // "[...]" (or `null`), the rest of the rows read chunk by chunk; throws json::WriteFailed when a
   // chunk cannot be read.
@@ -228,8 +237,8 @@ class Listing {
     }
     out += '[';
     size_t n = 0;
-    for (;;) {
-      if (each_ && !chunk_.empty()) {
+    for (bool first = true;; first = false) {
+      if (!first && each_ && !chunk_.empty()) {
         if (Status st = each_(chunk_); !st) {
           rest_.reset();
           throw json::WriteFailed(st.error().text());
