@@ -288,9 +288,9 @@ DeliveryList DeliveryRepository::GetDeliveries(const DeliveryQuery& q) {
   return read(db, s);
 }
 
-platform::Result<std::vector<Deliveryinfo>> DeliveryRepository::GetDeliveryQueues(int64_t userid,
-                                                                                  const std::string& fromdate,
-                                                                                  const std::string& todate) {
+platform::Result<DeliveryList> DeliveryRepository::GetDeliveryQueues(int64_t userid,
+                                                                     const std::string& fromdate,
+                                                                     const std::string& todate) {
   Query s;
   s.add(kWideRow).add(" WHERE a.orderstatus='pending' AND a.userid = ?", userid).add(kAnyAreaConfig);
   if (!fromdate.empty() && !todate.empty()) {
@@ -299,7 +299,7 @@ platform::Result<std::vector<Deliveryinfo>> DeliveryRepository::GetDeliveryQueue
     s.add(" AND DATE(a.deliverydate) = CURRENT_DATE");
   }
   s.add(" ORDER BY a.deliveryid ASC");
-  return db.list<Deliveryinfo>(s);
+  return db.listing<Deliveryinfo>(s);
 }
 
 }  // namespace app

@@ -2,6 +2,7 @@
 // listings that read them. Stock balances are always summed from the movements.
 #include <chrono>
 
+#include "platform/json/streamed.hpp"
 #include "platform/json/text.hpp"
 #include "platform/json/timefmt.hpp"
 #include "platform/ops/log.hpp"
@@ -148,12 +149,26 @@ ProductRepository::Page<Products> ProductRepository::GetCatalougeProducts(int64_
   return db.raw_listing<Products>(q);
 }
 
-platform::Result<std::vector<Tenantproducts>> ProductRepository::FetchFilteredProducts(
+platform::json::Ref ProductRepository::TenantProductsPage::ref() const {
+  return platform::json::Ref{this, [](std::string& out, const void* p) {
+                               const auto& page = *static_cast<const TenantProductsPage*>(p);
+                               if (!page.tenant) {
+                                 out += "[]";
+                                 return;
+                               }
+                               out += '[';
+                               platform::json::write_head(out, Tenantproducts{*page.tenant, {}});
+                               page.products.write(out);
+                               out += "}]";
+                             }};
+}
+
+platform::Result<ProductRepository::TenantProductsPage> ProductRepository::FetchFilteredProducts(
     int64_t categoryid, int64_t subcategoryid, int64_t productid, int64_t /*applocationid*/, int64_t tenantid,
     int64_t locationid, const std::string& keyword, const std::string& productstatus,
     const std::string& approve, platform::Page page) {
   if (tenantid == 0) {
-    return std::vector<Tenantproducts>{};
+    return TenantProductsPage{};
   }
   auto tenant = db.first<TenantInfo>(kTenantById, tenantid);
   if (!tenant) {
@@ -181,14 +196,11 @@ platform::Result<std::vector<Tenantproducts>> ProductRepository::FetchFilteredPr
       q.add(" OFFSET ?", page.offset());
     }
   }
-  auto products = db.list<Products>(q);
+  auto products = db.listing<Products>(q);
   if (!products) {
     return products.error();
   }
-  std::vector<Tenantproducts> out(1);
-  out[0].Tenant = std::move(*tenant);
-  out[0].Products = std::move(*products);
-  return out;
+  return TenantProductsPage{std::move(*tenant), std::move(*products)};
 }
 
 platform::Result<std::vector<Productcount>> ProductRepository::GetProductCount(int64_t tenantid,

@@ -42,12 +42,21 @@ class ProductRepository {
   // Approved products of the tenant that the location does not offer yet.
   Page<Products> GetCatalougeProducts(int64_t tenantid, int64_t locationid, int64_t subcategoryid,
                                       int64_t pageno, int64_t pagesize, const std::string& keyword);
+  // The tenant with its products (as a list of one Tenantproducts), the products read while they
+  // are answered; an empty list for tenant 0.
+  struct TenantProductsPage {
+    std::optional<TenantInfo> tenant;
+    platform::db::Listing<app::Products> products;
+    platform::json::Ref ref() const;
+  };
   // The tenant with its products, each once per offer row and stock balance per location;
   // an empty list for tenant 0.
-  platform::Result<std::vector<Tenantproducts>> FetchFilteredProducts(
-      int64_t categoryid, int64_t subcategoryid, int64_t productid, int64_t applocationid, int64_t tenantid,
-      int64_t locationid, const std::string& keyword, const std::string& productstatus,
-      const std::string& approve, platform::Page page);
+  platform::Result<TenantProductsPage> FetchFilteredProducts(int64_t categoryid, int64_t subcategoryid,
+                                                             int64_t productid, int64_t applocationid,
+                                                             int64_t tenantid, int64_t locationid,
+                                                             const std::string& keyword,
+                                                             const std::string& productstatus,
+                                                             const std::string& approve, platform::Page page);
   platform::Result<std::vector<Productcount>> GetProductCount(int64_t tenantid, int64_t categoryid,
                                                               int64_t subcategoryid,
                                                               const std::string& approve);
