@@ -182,21 +182,17 @@ TEST_F(ListingMemoryTest, HundredThousandRowsInBoundedMemory) {
     EXPECT_GT(got.body.size(), size_t{100} << 20);
   }
   int64_t peak_four = server_mb(pid, "VmHWM");
-  RecordProperty("idle_peak_mb", std::to_string(idle_peak));
-  RecordProperty("peak_one_mb", std::to_string(peak_one));
-  RecordProperty("rss_after_one_mb", std::to_string(after_one));
-  RecordProperty("peak_four_mb", std::to_string(peak_four));
   std::cout << "server memory (MB): idle peak " << idle_peak << ", peak after one " << peak_one
             << ", rss after one " << after_one << ", peak after four " << peak_four << "\n";
-  if (kSanitized) {
-    // AddressSanitizer keeps freed memory in quarantine and pads every block, so these figures say
-    // nothing about the allocator's; the bounds are checked on the optimized build and in
-    // bench/listing_memory.sh.
-    GTEST_SKIP() << "memory bounds not checked under AddressSanitizer";
-  }
   EXPECT_LT(peak_one - idle_peak, 150);
-  EXPECT_LT(after_one, 100);
-  EXPECT_LT(peak_four, 400);
+  EXPECT_LT(after_one - idle_peak, 100);
+  EXPECT_LT(peak_four - idle_peak, 400);
+  if (!kSanitized) {
+    // Under AddressSanitizer the server starts at several hundred MB of shadow memory, so only the
+    // growth above is bounded there.
+    EXPECT_LT(after_one, 100);
+    EXPECT_LT(peak_four, 400);
+  }
 }
 
 // A read that fails after the answer started going out breaks the answer off: the client never

@@ -165,28 +165,6 @@ std::string body_error(const Request& req, T& out) {
 // 501 for a route whose handler is not built yet.
 Response not_implemented();
 
-// A read's value, or `null` when it failed: for the reads that answer a failure as no rows.
-template <class T>
-json::Value or_null(const Result<T>& result) {
-  return result ? json::Value(*result) : json::Value(nullptr);
-}
-
-// The answer of a read: the envelope `done` with the value, or, when it failed, the envelope
-// `failed` (whose empty message is the error's text). By default 200 "Success" with "details",
-// and 500 with the error's text: answer(rows), answer(rows, {.message = "Successful"},
-// {.code = 500, .ok = false}).
-template <class T>
-Response answer(const Result<T>& result, const Envelope& done = {.message = "Success"},
-                Envelope failed = {.status = 500, .code = 500, .ok = false}) {
-  if (!result) {
-    if (failed.message.empty()) {
-      failed.message = result.error().text();
-    }
-    return envelope(failed);
-  }
-  return envelope(done, *result);
-}
-
 // The envelope `done` around a value that may be written while it is read (a listing's `ref()`,
 // which reads on a chunk at a time). Once the answer outgrows json::kDrainAt it goes out while
 // the rest is written, through the request's answer stream; a smaller one, and any without a
@@ -204,11 +182,27 @@ template <Streamable T>
 Response envelope(const Envelope& e, const T& value) {
   return envelope(e, json::Value(value.ref()));
 }
-template <Streamable T>
-json::Value or_null(const Result<T>& result) {
-  return result ? json::Value(result->ref()) : json::Value(nullptr);
+// A value as it stands in an answer: a Streamable one written while it is read.
+template <class T>
+json::Value answer_value(const T& value) {
+  if constexpr (Streamable<T>) {
+    return json::Value(value.ref());
+  } else {
+    return json::Value(value);
+  }
 }
-template <Streamable T>
+
+// A read's value, or `null` when it failed: for the reads that answer a failure as no rows.
+template <class T>
+json::Value or_null(const Result<T>& result) {
+  return result ? answer_value(*result) : json::Value(nullptr);
+}
+
+// The answer of a read: the envelope `done` with the value, or, when it failed, the envelope
+// `failed` (whose empty message is the error's text). By default 200 "Success" with "details",
+// and 500 with the error's text: answer(rows), answer(rows, {.message = "Successful"},
+// {.code = 500, .ok = false}).
+template <class T>
 Response answer(const Result<T>& result, const Envelope& done = {.message = "Success"},
                 Envelope failed = {.status = 500, .code = 500, .ok = false}) {
   if (!result) {
@@ -217,7 +211,7 @@ Response answer(const Result<T>& result, const Envelope& done = {.message = "Suc
     }
     return envelope(failed);
   }
-  return streamed_answer(done, result->ref(), failed);
+  return streamed_answer(done, answer_value(*result), failed);
 }
 
 // The largest page a listing gives (0: no bound); set once at start-up from MAX_PAGE_SIZE.
