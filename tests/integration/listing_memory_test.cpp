@@ -241,3 +241,16 @@ TEST_F(ListingMemoryTest, MaxPageSizeCapsThePage) {
     EXPECT_EQ(ids.front(), c.first) << c.query;
   }
 }
+
+// A row that cannot be written (a non-finite amount) breaks the streamed answer off too, where a
+// short page with it is the plain-text 500 it always was.
+TEST_F(ListingMemoryTest, AnUnwritableRowHalfWayBreaksTheAnswerOff) {
+  db().exec("UPDATE orders SET orderamount = 'NaN' WHERE orderheaderid = 1");
+  Fetched streamed = fetch(server().port(), kListing + "?pagesize=1000000");
+  Fetched short_page = fetch(server().port(), kListing + "?pagesize=1&pageno=" + std::to_string(kOrders));
+  db().exec("UPDATE orders SET orderamount = 100 WHERE orderheaderid = 1");
+  EXPECT_EQ(streamed.status, 200);
+  EXPECT_FALSE(streamed.complete);
+  EXPECT_EQ(short_page.status, 500);
+  EXPECT_TRUE(short_page.complete);
+}

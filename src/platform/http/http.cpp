@@ -244,12 +244,19 @@ Response streamed_answer(const Envelope& done, json::Value value, Envelope faile
     }
     return r;
   } catch (const json::WriteFailed& e) {
-    if (began) {
-      head.broken = true;
-      release_free_memory();
-      return head;
+    if (!began) {
+      why = e.what();
     }
-    why = e.what();
+  } catch (...) {
+    if (!began) {
+      throw;
+    }
+  }
+  if (began) {
+    // Whatever failed, the status and part of the answer went out already.
+    head.broken = true;
+    release_free_memory();
+    return head;
   }
   if (failed.message.empty()) {
     failed.message = why;

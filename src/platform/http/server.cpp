@@ -294,6 +294,9 @@ struct Server::Impl {
       if (job->finished) {
         req = std::move(job->req);
         if (job->res && (job->res->streamed || job->res->broken || job->streaming())) {
+          // An answer other than the stream's end (the handler failed some other way once it had
+          // started) cannot follow what went out: the stream is broken off.
+          job->res->broken = job->res->broken || !job->res->streamed;
           job->res->streamed = true;
           job->res->broken = !co_await end_stream(*job, stream, *job->res);
         }
