@@ -37,17 +37,19 @@ struct Fetched {
   bool complete = false;
 };
 
-Fetched fetch(int port, const std::string& target, unsigned version = 11) {
+Fetched fetch(int port, const std::string& target, unsigned version = 11,
+              bhttp::verb verb = bhttp::verb::get) {
   boost::asio::io_context io;
   beast::tcp_stream stream(io);
   stream.connect({boost::asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)});
-  bhttp::request<bhttp::empty_body> req{bhttp::verb::get, target, version};
+  bhttp::request<bhttp::empty_body> req{verb, target, version};
   req.set(bhttp::field::host, "127.0.0.1");
   req.keep_alive(false);
   bhttp::write(stream, req);
   beast::flat_buffer buffer;
   bhttp::response_parser<bhttp::string_body> parser;
   parser.body_limit(std::numeric_limits<std::uint64_t>::max());
+  parser.skip(verb == bhttp::verb::head);
   beast::error_code ec;
   bhttp::read(stream, buffer, parser, ec);
   Fetched f;
@@ -132,6 +134,10 @@ TEST_F(ListingMemoryTest, StreamedAnswerIsTheWholeAnswerByteForByte) {
   EXPECT_EQ(streamed.transfer_encoding, "chunked");
   EXPECT_EQ(whole.content_length, std::to_string(whole.body.size()));
   EXPECT_EQ(streamed.body, whole.body);
+  // HEAD is told the length without the body being kept.
+  Fetched head = fetch(server().port(), kListing + "?pagesize=20000", 11, bhttp::verb::head);
+  EXPECT_EQ(head.content_length, std::to_string(whole.body.size()));
+  EXPECT_EQ(head.transfer_encoding, "");
 
   std::vector<int64_t> ids;
   ASSERT_EQ(ids_of(bj::parse(streamed.body), &ids), 20000);

@@ -100,6 +100,9 @@ struct Response {
   bool streamed = false;
   // Broke off after it started going out: the connection is closed without ending the answer.
   bool broken = false;
+  // The answer to a HEAD request that was streamed: bytes of the body counted (for its length) but
+  // not kept.
+  size_t counted = 0;
 };
 
 // Where the server sends a long answer while a worker is still writing it (chunked transfer

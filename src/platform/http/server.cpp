@@ -68,7 +68,7 @@ struct Server::Impl {
       msg.set(bhttp::field::content_type, res.content_type);
     }
     msg.keep_alive(keep);
-    size_t length = res.body.size();
+    size_t length = res.body.size() + res.counted;
     if (head) {
       msg.set(bhttp::field::content_length, std::to_string(length));
     } else {
@@ -124,7 +124,7 @@ struct Server::Impl {
           res = keys->handle(req, route, [this] { return Dispatcher::call(handler, req); });
           Dispatcher::finish(*res);
         } else {
-          ScopedAnswerStream out(may_stream ? this : nullptr);
+          ScopedAnswerStream out(may_stream || count_only ? this : nullptr);
           res = Dispatcher::invoke(handler, req);
         }
       }
@@ -157,6 +157,11 @@ struct Server::Impl {
     bool finished = false;
 
     void send(const Response& h, std::string& bytes) override {
+      if (count_only) {
+        counted += bytes.size();
+        bytes.clear();
+        return;
+      }
       std::unique_lock lock(out_mu);
       if (!cut && !head) {
         head = h;
@@ -206,6 +211,8 @@ struct Server::Impl {
     }
 
     bool may_stream = false;  // HTTP/1.1 and not HEAD
+    bool count_only = false;  // HEAD: the answer's length is all that is sent of its body
+    size_t counted = 0;
     std::chrono::milliseconds write_bound{0};
     std::mutex out_mu;
     std::condition_variable room;
@@ -277,6 +284,7 @@ struct Server::Impl {
     int fd = stream.socket().native_handle();
     auto job = std::make_shared<Job>(co_await asio::this_coro::executor, std::move(req), h, fd, metrics);
     job->may_stream = !head && version >= 11;
+    job->count_only = head;
     job->write_bound = limits.body_timeout;
     if (idempotency != nullptr && router.docs()[static_cast<size_t>(route)].idempotent) {
       const auto& [method, path] = router.routes()[static_cast<size_t>(route)];
@@ -293,6 +301,10 @@ struct Server::Impl {
       }
       if (job->finished) {
         req = std::move(job->req);
+        if (job->count_only && job->res && job->res->streamed && !job->res->broken) {
+          job->res->streamed = false;
+          job->res->counted = job->counted;
+        }
         if (job->res && (job->res->streamed || job->res->broken || job->streaming())) {
           // An answer other than the stream's end (the handler failed some other way once it had
           // started) cannot follow what went out: the stream is broken off.
