@@ -800,7 +800,7 @@ class ConnectionCursor : public Cursor {
         name_(std::move(name)),
         own_tx_(own_tx),
         rows_(rows),
-        fetch_{"FETCH FORWARD " + std::to_string(rows) + " FROM " + name_, {}, w, {}},
+        fetch_(fetch(name_, rows, w)),
         where_(w) {
     ++c_.cursors;
     if (own_tx_) {
@@ -823,6 +823,10 @@ class ConnectionCursor : public Cursor {
     return make_error("the listing's rows have ended");
   }
   bool done() const override { return !open_; }
+
+  static Statement fetch(const std::string& name, int rows, std::source_location w) {
+    return Statement{"FETCH FORWARD " + std::to_string(rows) + " FROM " + name, {}, w, {}};
+  }
 
   void close() {
     if (!open_) {
@@ -849,17 +853,18 @@ class ConnectionCursor : public Cursor {
   bool open_ = true;
 };
 
-// The first chunk of a statement's rows read through a cursor on `c`; the cursor is kept for the
-// rest only when the chunk was full.
+// The first chunk of a statement's rows read through a cursor on `c`, in the round trip that opens
+// it; the cursor is kept for the rest only when the chunk was full.
 Result<CursorRows> cursor_on(Connection& c, const Statement& st, int rows) {
   bool own_tx = !c.in_tx;
   std::string name = "platform_listing" + std::to_string(c.cursors);
-  Statement declare{"DECLARE " + name + " NO SCROLL CURSOR FOR " + st.text, st.args, st.where, st.secret};
   std::vector<Statement> opening;
   if (own_tx) {
     opening.push_back(Statement{"BEGIN", {}, st.where, {}});
   }
-  opening.push_back(std::move(declare));
+  opening.push_back(
+      Statement{"DECLARE " + name + " NO SCROLL CURSOR FOR " + st.text, st.args, st.where, st.secret});
+  opening.push_back(ConnectionCursor::fetch(name, rows, st.where));
   auto opened = c.run_batch(opening);
   if (!opened) {
     if (own_tx) {
@@ -868,12 +873,10 @@ Result<CursorRows> cursor_on(Connection& c, const Statement& st, int rows) {
     return opened.error();
   }
   auto cursor = std::make_unique<ConnectionCursor>(c, std::move(name), own_tx, rows, st.where);
-  auto first = cursor->next();
-  if (!first) {
-    return first.error();
-  }
-  CursorRows out{std::move(*first), nullptr};
-  if (!cursor->done()) {
+  CursorRows out{std::move(opened->back()), nullptr};
+  if (out.first.size() < rows) {
+    cursor->close();
+  } else {
     out.rest = std::move(cursor);
   }
   return out;
