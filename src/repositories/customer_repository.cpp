@@ -228,7 +228,7 @@ Result<platform::db::Listing<CustomerInfo>> CustomerRepository::GetTenantCustome
   q.add(" ORDER BY a.customerid DESC");
   q.add_page(pagesize, platform::page_offset(pageno, pagesize));
   platform::log::trace(q.sql());
-  return db.listing<CustomerInfo>(q);
+  return db.listing<CustomerInfo>(q, pagesize);
 }
 
 // ---- addresses and requests ----
@@ -288,7 +288,7 @@ Result<CustomerRepository::RequestPage> CustomerRepository::GetCustomerRequests(
   }
   Query rows("SELECT * FROM customerrequest");
   rows.add(filter).add(" ORDER BY created desc").add_page(pagesize, platform::page_offset(pageno, pagesize));
-  auto requests = db.listing<CustomerRequest>(rows);
+  auto requests = db.listing<CustomerRequest>(rows, pagesize);
   if (!requests) {
     return requests.error();
   }

@@ -262,8 +262,8 @@ Query tenant_listing(const Query& filters, const DeliveryQuery& q,
   return st;
 }
 
-platform::Result<OrderInfoList> tenant_page(platform::db::Db& db, const Query& st) {
-  auto rows = db.replica().listing<OrderInfo>(st);
+platform::Result<OrderInfoList> tenant_page(platform::db::Db& db, const Query& st, int64_t pagesize) {
+  auto rows = db.replica().listing<OrderInfo>(st, pagesize);
   if (!rows) {
     return rows.error();
   }
@@ -290,10 +290,10 @@ OrderInfoList counted_page(platform::db::Db& db, Query& f, const DeliveryQuery& 
     }
   }
   Query st = newest_page(kOtherListing, kOtherPage, f, q.Pagesize, offset, kOtherRows);
-  auto rows = db.replica().listing<OrderInfo>(st);
+  auto rows = db.replica().listing<OrderInfo>(st, q.Pagesize);
   if (rows && rows->empty() && offset > 0) {
     st = newest_page(kOtherListing, kOtherPage, f, q.Pagesize, 0, kOtherRows);
-    rows = db.replica().listing<OrderInfo>(st);
+    rows = db.replica().listing<OrderInfo>(st, q.Pagesize);
   }
   platform::log::console("QUERY: " + st.sql());
   platform::log::console("PARAMS: " + st.shown());
@@ -486,7 +486,7 @@ platform::Result<OrderInfoList> OrderRepository::GetTenantLocationOrders(const D
   f.add_if(" AND a.configid = ?", q.Configid);
   Query st = tenant_listing(f, q);
   platform::log::console("Executing Tenant+Location SQL: " + st.sql());
-  return tenant_page(db, st);
+  return tenant_page(db, st, q.Pagesize);
 }
 
 platform::Result<OrderInfoList> OrderRepository::GetTenantOrders(const DeliveryQuery& q) {
@@ -497,7 +497,7 @@ platform::Result<OrderInfoList> OrderRepository::GetTenantOrders(const DeliveryQ
   f.add_if(" AND a.configid = ?", q.Configid);
   Query st = tenant_listing(f, q);
   platform::log::console("Executing: " + st.sql());
-  return tenant_page(db, st);
+  return tenant_page(db, st, q.Pagesize);
 }
 
 OrderInfoList OrderRepository::GetPartnerOrders(const DeliveryQuery& q) {
@@ -560,8 +560,8 @@ platform::Result<platform::db::Listing<CustomerOrder>> OrderRepository::GetCusto
       " AND EXISTS (SELECT 1 FROM orderdetails od WHERE od.orderheaderid = a.orderheaderid "
       "AND od.productname LIKE ?)",
       keyword);
-  auto rows =
-      db.replica().listing<CustomerOrder>(newest_page(kHistory, kOtherPage, f, pagesize, offset, kOtherRows));
+  auto rows = db.replica().listing<CustomerOrder>(
+      newest_page(kHistory, kOtherPage, f, pagesize, offset, kOtherRows), pagesize);
   if (!rows) {
     return rows.error();
   }

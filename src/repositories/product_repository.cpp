@@ -146,7 +146,7 @@ ProductRepository::Page<Products> ProductRepository::GetCatalougeProducts(int64_
   platform::log::console("Executing query: " + q.sql());
   platform::log::console("Params: " + q.shown());
   q.add_page(pagesize, platform::page_offset(pageno, pagesize));
-  return db.raw_listing<Products>(q);
+  return db.raw_listing<Products>(q, pagesize);
 }
 
 platform::json::Ref ProductRepository::TenantProductsPage::ref() const {
@@ -196,7 +196,7 @@ platform::Result<ProductRepository::TenantProductsPage> ProductRepository::Fetch
       q.add(" OFFSET ?", page.offset());
     }
   }
-  auto products = db.listing<Products>(q);
+  auto products = db.listing<Products>(q, page.pagesize > 0 && page.offset() >= 0 ? page.pagesize : 0);
   if (!products) {
     return products.error();
   }
@@ -310,7 +310,7 @@ ProductRepository::Page<Locationproducts> ProductRepository::GetLocationProducts
   q.add_keyword(" AND LOWER(a.productname) LIKE ?", lowered(keyword));
   q.add(kLocationProductsGroup);
   q.add_page(pagesize, platform::page_offset(pageno, pagesize));
-  auto rows = db.raw_listing<Locationproducts>(q);
+  auto rows = db.raw_listing<Locationproducts>(q, pagesize);
   if (rows) {
     platform::log::trace(q.sql());
   }

@@ -144,7 +144,7 @@ platform::Result<platform::db::Listing<Productstockstatement>> ProductRepository
                 platform::lower_text(keyword));
   q.add(kStatementTail);
   q.add_page(pagesize, platform::page_offset(pageno, pagesize));
-  auto lines = db.listing<Productstockstatement>(q);
+  auto lines = db.listing<Productstockstatement>(q, pagesize);
   if (lines) {
     platform::log::trace(q.sql());
   }

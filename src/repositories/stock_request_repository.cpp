@@ -71,7 +71,7 @@ platform::Result<platform::db::Listing<StockRequest>> StockRequestRepository::Ge
   if (int64_t offset = platform::page_offset(pageno, pagesize); offset > 0) {
     q.add(" OFFSET ?", offset);
   }
-  return db.listing<StockRequest>(q);
+  return db.listing<StockRequest>(q, pagesize);
 }
 
 platform::Result<StockRequest> StockRequestRepository::GetStockRequestByID(int64_t requestid) {

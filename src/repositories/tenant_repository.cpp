@@ -120,7 +120,7 @@ Result<platform::db::Listing<Tenantinfo>> TenantRepository::GetAllTenants(int64_
                 platform::lower_text(keyword));
   q.add(" ORDER BY a.tenantid DESC");
   q.add_page(pagesize, platform::page_offset(pageno, pagesize));
-  return db.raw_listing<Tenantinfo>(q);
+  return db.raw_listing<Tenantinfo>(q, pagesize);
 }
 
 Result<std::optional<std::vector<Tenantinfo>>> TenantRepository::SearchTenant(const std::string& status,

@@ -157,7 +157,7 @@ platform::Result<platform::db::Listing<UserInfo>> UserRepository::GetAllUsers(
   q.add(" ORDER BY a.userid DESC LIMIT ? OFFSET ?", pagesize, platform::page_offset(pageno, pagesize));
   platform::log::trace(q.sql());
 
-  auto users = db.raw_listing<UserInfo>(q);
+  auto users = db.raw_listing<UserInfo>(q, pagesize);
   if (users) {
     (void)users->each_chunk([](std::vector<UserInfo>& chunk) {
       for (UserInfo& u : chunk) {

@@ -622,6 +622,14 @@ TEST_F(CoreDbTest, ListingsWriteWhatAWholeReadWouldAcrossChunks) {
               "0")
         << rows << ": the cursor's transaction is still open";
 
+    // A page known to fit in a chunk is read in one statement, to the same text.
+    auto page = Db::make("SELECT * FROM widgets WHERE qty >= ? ORDER BY widgetid LIMIT ?", 0, 10);
+    auto small = db().listing<Widget>(page, 10);
+    ASSERT_TRUE(small);
+    std::string small_text;
+    small->write(small_text);
+    EXPECT_EQ(small_text, encode(*db().list<Widget>(page)));
+
     auto raw = db().raw_listing<Widget>(all);
     ASSERT_TRUE(raw);
     std::string raw_text;

@@ -353,28 +353,21 @@ class Executor {
   }
 
   // A listing read a chunk at a time while it is written (see Listing): `[]` when no row comes
-  // back, or `null` with `.empty_as_null`.
+  // back. `at_most`: the statement's LIMIT when it has one (a page's size); a page that fits in
+  // one chunk is read in one statement, without a cursor.
   template <Described T, class... A>
   Result<Listing<T>> listing(Sql sql, const A&... args) {
     return listing<T>(make(sql, args...));
   }
   template <Described T>
-  Result<Listing<T>> listing(const Statement& st, bool empty_as_null = false) {
-    auto rows = open_cursor(st, kListingChunk);
-    if (!rows) {
-      return rows.error();
-    }
-    return Listing<T>(std::move(*rows), empty_as_null);
+  Result<Listing<T>> listing(const Statement& st, int64_t at_most = 0) {
+    return listing_of<T>(st, at_most, false);
   }
 
   // As listing(), `null` when no row comes back (as raw()).
-  template <Described T, class... A>
-  Result<Listing<T>> raw_listing(Sql sql, const A&... args) {
-    return listing<T>(make(sql, args...), true);
-  }
   template <Described T>
-  Result<Listing<T>> raw_listing(const Statement& st) {
-    return listing<T>(st, true);
+  Result<Listing<T>> raw_listing(const Statement& st, int64_t at_most = 0) {
+    return listing_of<T>(st, at_most, true);
   }
 
   // One record from the first row; a zero record when there is none.
@@ -524,6 +517,23 @@ class Executor {
   void log_not_found(const Statement& st);
 
  private:
+  template <Described T>
+  Result<Listing<T>> listing_of(const Statement& st, int64_t at_most, bool empty_as_null) {
+    Result<CursorRows> rows = CursorRows{};
+    if (at_most > 0 && at_most <= kListingChunk) {
+      auto all = run(st);
+      if (!all) {
+        return all.error();
+      }
+      rows->first = std::move(*all);
+    } else {
+      rows = open_cursor(st, kListingChunk);
+    }
+    if (!rows) {
+      return rows.error();
+    }
+    return Listing<T>(std::move(*rows), empty_as_null);
+  }
   template <Described T>
   static std::vector<T> read_all(const Rows& rows) {
     std::vector<T> out(static_cast<size_t>(rows.size()));
