@@ -198,7 +198,7 @@ struct CursorRows {
 // Written once. Reading on after the first chunk runs statements on the thread's connection, so it
 // is written on the thread that read it while the connection's transaction (the cursor's) is open:
 // other statements the thread runs meanwhile join that transaction. A default listing is absent
-// and written as `null`; so is an empty one read with `.empty_as_null`.
+// and written as `null`; so is an empty one read with raw_listing().
 template <Described T>
 class Listing {
  public:
