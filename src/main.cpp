@@ -102,6 +102,7 @@ int main() {
   app::RegisterRoutes(router, *facade, {.auth = auth});
 
   auto port = static_cast<uint16_t>(platform::config::env_int("LISTEN_PORT", 1122));
+  platform::http::set_max_page_size(platform::config::env_int("MAX_PAGE_SIZE", 0));
   platform::http::ServerLimits limits;
   limits.header_timeout = seconds_setting("HTTP_HEADER_TIMEOUT", 10);
   limits.body_timeout = seconds_setting("HTTP_BODY_TIMEOUT", 30);

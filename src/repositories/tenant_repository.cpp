@@ -100,7 +100,7 @@ platform::Result<Tenantinfo> TenantRepository::GetTenantByID(int64_t tenantid, i
   return info;
 }
 
-platform::Result<std::optional<std::vector<Tenantinfo>>> TenantRepository::GetAllTenants(
+platform::Result<platform::db::Listing<Tenantinfo>> TenantRepository::GetAllTenants(
     int64_t pageno, int64_t pagesize, int64_t applocationid, const std::string& status,
     const std::string& tenanttype, const std::string& keyword) {
   Query q("SELECT * FROM tenants a WHERE 1 = 1");
@@ -118,7 +118,7 @@ platform::Result<std::optional<std::vector<Tenantinfo>>> TenantRepository::GetAl
                 platform::lower_text(keyword));
   q.add(" ORDER BY a.tenantid DESC");
   q.add_page(pagesize, platform::page_offset(pageno, pagesize));
-  return db.raw<Tenantinfo>(q);
+  return db.raw_listing<Tenantinfo>(q, pagesize);
 }
 
 platform::Result<std::optional<std::vector<Tenantinfo>>> TenantRepository::SearchTenant(

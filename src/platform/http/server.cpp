@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -20,6 +22,7 @@
 #include "platform/db/db.hpp"
 #include "platform/http/idempotency.hpp"
 #include "platform/http/request_reader.hpp"
+#include "platform/json/json.hpp"
 #include "platform/ops/access_log.hpp"
 #include "platform/ops/log.hpp"
 #include "platform/ops/metrics.hpp"
@@ -65,7 +68,7 @@ struct Server::Impl {
       msg.set(bhttp::field::content_type, res.content_type);
     }
     msg.keep_alive(keep);
-    size_t length = res.body.size();
+    size_t length = res.body.size() + res.counted;
     if (head) {
       msg.set(bhttp::field::content_length, std::to_string(length));
     } else {
@@ -97,8 +100,14 @@ struct Server::Impl {
   // One request on its way through the worker pool. It runs at most once: on a worker, or, when
   // none took it within the wait bound, on the spare thread. A request whose client has gone by
   // then is not run at all.
-  struct Job : std::enable_shared_from_this<Job> {
+  //
+  // A long answer the handler sends while it writes it (AnswerStream) passes through `parts`: the
+  // worker adds each part and waits while more than kQueuedBytes are unsent; the session
+  // writes them as chunks. Once a write fails, or the worker waited `write_bound` for room, the
+  // answer is cut: the worker's next part fails, and the connection is closed.
+  struct Job : AnswerStream, std::enable_shared_from_this<Job> {
     enum State { queued, taken, late };
+    static constexpr size_t kQueuedBytes = size_t{2} << 20;
     Job(asio::any_io_executor session, Request r, const Handler& h, int socket, metrics::Registry* m)
         : wake(std::move(session)), req(std::move(r)), handler(h), fd(socket), counts(m) {
       if (counts != nullptr) {
@@ -115,6 +124,7 @@ struct Server::Impl {
           res = keys->handle(req, route, [this] { return Dispatcher::call(handler, req); });
           Dispatcher::finish(*res);
         } else {
+          ScopedAnswerStream out(may_stream || count_only ? this : nullptr);
           res = Dispatcher::invoke(handler, req);
         }
       }
@@ -145,12 +155,137 @@ struct Server::Impl {
     std::atomic<int> state{queued};
     std::optional<Response> res;  // none when the client had gone
     bool finished = false;
+
+    void send(const Response& h, std::string& bytes) override {
+      if (count_only) {
+        counted += bytes.size();
+        bytes.clear();
+        return;
+      }
+      std::unique_lock lock(out_mu);
+      if (!cut && !head) {
+        head = h;
+        Dispatcher::finish(*head);
+      }
+      if (!cut) {
+        unsent += bytes.size();
+        parts.push_back(std::exchange(bytes, std::string()));
+        bytes.reserve(parts.back().size());
+        asio::post(wake.get_executor(), [self = shared_from_this()] { self->wake.cancel(); });
+        if (!room.wait_for(lock, write_bound, [this] { return cut || unsent <= kQueuedBytes; })) {
+          cut = true;
+        }
+      }
+      if (cut) {
+        throw json::WriteFailed("the client no longer takes the answer");
+      }
+    }
+    // The next part to write (with the head on the first one), or none.
+    std::optional<std::string> next_part(std::optional<Response>& head_now) {
+      std::lock_guard lock(out_mu);
+      if (cut || parts.empty()) {
+        return std::nullopt;
+      }
+      if (!head_sent) {
+        head_sent = true;
+        head_now = head;
+      }
+      std::string part = std::move(parts.front());
+      parts.pop_front();
+      return part;
+    }
+    void part_written(size_t bytes, bool ok) {
+      {
+        std::lock_guard lock(out_mu);
+        unsent -= bytes;
+        if (!ok) {
+          cut = true;
+          parts.clear();
+        }
+      }
+      room.notify_all();
+    }
+    bool streaming() {
+      std::lock_guard lock(out_mu);
+      return head_sent;
+    }
+
+    bool may_stream = false;  // HTTP/1.1 and not HEAD
+    bool count_only = false;  // HEAD: the answer's length is all that is sent of its body
+    size_t counted = 0;
+    std::chrono::milliseconds write_bound{0};
+    std::mutex out_mu;
+    std::condition_variable room;
+    std::optional<Response> head;
+    std::deque<std::string> parts;
+    size_t unsent = 0;
+    bool head_sent = false;
+    bool cut = false;
   };
+
+  // Writes the parts of a streamed answer the worker has added so far; false once a write failed.
+  asio::awaitable<bool> write_parts(Job& job, beast::tcp_stream& stream, unsigned version, bool keep) {
+    for (;;) {
+      std::optional<Response> head;
+      auto part = job.next_part(head);
+      if (!part) {
+        co_return true;
+      }
+      beast::error_code ec;
+      stream.expires_after(limits.body_timeout);
+      if (head) {
+        bhttp::response<bhttp::empty_body> msg{static_cast<bhttp::status>(head->status), version};
+        for (auto& [k, v] : head->headers) {
+          msg.insert(k, v);
+        }
+        msg.set(bhttp::field::content_type, head->content_type);
+        msg.keep_alive(keep);
+        msg.chunked(true);
+        bhttp::response_serializer<bhttp::empty_body> sr{msg};
+        std::tie(ec, std::ignore) =
+            co_await bhttp::async_write_header(stream, sr, asio::as_tuple(asio::use_awaitable));
+      }
+      if (!ec) {
+        std::tie(ec, std::ignore) = co_await asio::async_write(stream, bhttp::make_chunk(asio::buffer(*part)),
+                                                               asio::as_tuple(asio::use_awaitable));
+      }
+      job.part_written(part->size(), !ec);
+      if (ec) {
+        co_return false;
+      }
+    }
+  }
+
+  // Ends a streamed answer with its last part; false when it could not be ended (the connection is
+  // then closed, so the client sees the answer broken off).
+  asio::awaitable<bool> end_stream(Job& job, beast::tcp_stream& stream, const Response& res) {
+    if (res.broken || !job.streaming()) {
+      co_return false;
+    }
+    beast::error_code ec;
+    stream.expires_after(limits.body_timeout);
+    if (!res.body.empty()) {
+      std::tie(ec, std::ignore) = co_await asio::async_write(
+          stream, bhttp::make_chunk(asio::buffer(res.body)), asio::as_tuple(asio::use_awaitable));
+    }
+    if (!ec) {
+      std::tie(ec, std::ignore) =
+          co_await asio::async_write(stream, bhttp::make_chunk_last(), asio::as_tuple(asio::use_awaitable));
+    }
+    co_return !ec;
+  }
 
   // The handler's answer, or none when the client went away before it started. The request is
   // the job's while it waits or runs, and given back once it is done.
-  asio::awaitable<std::optional<Response>> run_handler(const Handler& h, int route, Request& req, int fd) {
+  // An answer the handler streams is written here as it comes (`version`, `keep`: its framing).
+  asio::awaitable<std::optional<Response>> run_handler(const Handler& h, int route, Request& req,
+                                                       beast::tcp_stream& stream, bool head, unsigned version,
+                                                       bool keep) {
+    int fd = stream.socket().native_handle();
     auto job = std::make_shared<Job>(co_await asio::this_coro::executor, std::move(req), h, fd, metrics);
+    job->may_stream = !head && version >= 11;
+    job->count_only = head;
+    job->write_bound = limits.body_timeout;
     if (idempotency != nullptr && router.docs()[static_cast<size_t>(route)].idempotent) {
       const auto& [method, path] = router.routes()[static_cast<size_t>(route)];
       job->keys = idempotency;
@@ -160,8 +295,23 @@ struct Server::Impl {
     asio::post(worker_pool, [job] { job->run_if_queued(); });
     for (;;) {
       co_await job->wake.async_wait(asio::as_tuple(asio::use_awaitable));
+      if (!co_await write_parts(*job, stream, version, keep)) {
+        job->wake.expires_at(asio::steady_timer::time_point::max());
+        continue;  // cut: the worker stops at its next part
+      }
       if (job->finished) {
         req = std::move(job->req);
+        if (job->count_only && job->res && job->res->streamed && !job->res->broken) {
+          job->res->streamed = false;
+          job->res->counted = job->counted;
+        }
+        if (job->res && (job->res->streamed || job->res->broken || job->streaming())) {
+          // An answer other than the stream's end (the handler failed some other way once it had
+          // started) cannot follow what went out: the stream is broken off.
+          job->res->broken = job->res->broken || !job->res->streamed;
+          job->res->streamed = true;
+          job->res->broken = !co_await end_stream(*job, stream, *job->res);
+        }
         co_return std::move(job->res);
       }
       int expected = Job::queued;
@@ -257,13 +407,24 @@ struct Server::Impl {
       if (step.answer) {
         res = std::move(*step.answer);
       } else {
-        auto done = co_await run_handler(*step.handler, step.route, req, stream.socket().native_handle());
+        auto done = co_await run_handler(*step.handler, step.route, req, stream, head, version,
+                                         msg.keep_alive() && !draining);
         if (!done) {
           break;
         }
         res = std::move(*done);
       }
       unsigned status = res.status;
+      if (res.streamed) {
+        // Written as it was made; a broken one ends the connection.
+        if (metrics != nullptr || access_log) {
+          observed(req, step.route, status, std::chrono::steady_clock::now() - started);
+        }
+        if (res.broken || !msg.keep_alive() || draining) {
+          break;
+        }
+        continue;
+      }
       bool replayed = std::any_of(res.headers.begin(), res.headers.end(),
                                   [](const auto& h) { return h.first == kReplayed; });
       bool keep = msg.keep_alive() && !draining;
