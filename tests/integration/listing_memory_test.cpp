@@ -123,20 +123,22 @@ class ListingMemoryTest : public ServerTest {
 };
 
 // Past the first chunks the answer goes out chunked while it is read; HTTP/1.0, which has no
-// chunks, gets the whole answer with its length. Both carry the same bytes, and a short page
-// keeps its length as before.
+// chunks, gets it as a body that ends when the connection closes. Both carry the same bytes, and
+// a short page keeps its length as before.
 TEST_F(ListingMemoryTest, StreamedAnswerIsTheWholeAnswerByteForByte) {
   Fetched streamed = fetch(server().port(), kListing + "?pagesize=20000");
-  Fetched whole = fetch(server().port(), kListing + "?pagesize=20000", 10);
+  Fetched old = fetch(server().port(), kListing + "?pagesize=20000", 10);
   ASSERT_TRUE(streamed.complete);
-  ASSERT_TRUE(whole.complete);
+  ASSERT_TRUE(old.complete);
   EXPECT_EQ(streamed.status, 200);
   EXPECT_EQ(streamed.transfer_encoding, "chunked");
-  EXPECT_EQ(whole.content_length, std::to_string(whole.body.size()));
-  EXPECT_EQ(streamed.body, whole.body);
+  EXPECT_EQ(old.status, 200);
+  EXPECT_EQ(old.transfer_encoding, "");
+  EXPECT_EQ(old.content_length, "");
+  EXPECT_EQ(streamed.body, old.body);
   // HEAD is told the length without the body being kept.
   Fetched head = fetch(server().port(), kListing + "?pagesize=20000", 11, bhttp::verb::head);
-  EXPECT_EQ(head.content_length, std::to_string(whole.body.size()));
+  EXPECT_EQ(head.content_length, std::to_string(streamed.body.size()));
   EXPECT_EQ(head.transfer_encoding, "");
 
   std::vector<int64_t> ids;
@@ -159,7 +161,7 @@ TEST_F(ListingMemoryTest, StreamedAnswerIsTheWholeAnswerByteForByte) {
 }
 
 // Every row of a 100,000-order page, with the server's memory bounded while it answers and given
-// back afterwards; then four such pages at once.
+// back afterwards; then four such pages at once, one of them to an HTTP/1.0 client.
 TEST_F(ListingMemoryTest, HundredThousandRowsInBoundedMemory) {
   int pid = server().pid();
   ASSERT_TRUE(fetch(server().port(), kListing + "?pagesize=10").complete);  // warmed up
@@ -178,8 +180,8 @@ TEST_F(ListingMemoryTest, HundredThousandRowsInBoundedMemory) {
 
   std::vector<std::future<Fetched>> four;
   for (int i = 0; i < 4; ++i) {
-    four.push_back(std::async(std::launch::async, [port = server().port()] {
-      return fetch(port, kListing + "?pagesize=1000000");
+    four.push_back(std::async(std::launch::async, [port = server().port(), version = i == 0 ? 10u : 11u] {
+      return fetch(port, kListing + "?pagesize=1000000", version);
     }));
   }
   for (auto& f : four) {

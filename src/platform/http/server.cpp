@@ -210,7 +210,7 @@ struct Server::Impl {
       return head_sent;
     }
 
-    bool may_stream = false;  // HTTP/1.1 and not HEAD
+    bool may_stream = false;  // not HEAD
     bool count_only = false;  // HEAD: the answer's length is all that is sent of its body
     size_t counted = 0;
     std::chrono::milliseconds write_bound{0};
@@ -222,6 +222,17 @@ struct Server::Impl {
     bool head_sent = false;
     bool cut = false;
   };
+
+  // A part of a streamed answer: a chunk, or to an HTTP/1.0 client, which has no chunks, the bytes
+  // of a body that ends when the connection closes.
+  static asio::awaitable<beast::error_code> write_part(beast::tcp_stream& stream, const std::string& part,
+                                                       unsigned version) {
+    auto [ec, n] = version >= 11 ? co_await asio::async_write(stream, bhttp::make_chunk(asio::buffer(part)),
+                                                              asio::as_tuple(asio::use_awaitable))
+                                 : co_await asio::async_write(stream, asio::buffer(part),
+                                                              asio::as_tuple(asio::use_awaitable));
+    co_return ec;
+  }
 
   // Writes the parts of a streamed answer the worker has added so far; false once a write failed.
   asio::awaitable<bool> write_parts(Job& job, beast::tcp_stream& stream, unsigned version, bool keep) {
@@ -239,15 +250,14 @@ struct Server::Impl {
           msg.insert(k, v);
         }
         msg.set(bhttp::field::content_type, head->content_type);
-        msg.keep_alive(keep);
-        msg.chunked(true);
+        msg.keep_alive(keep && version >= 11);
+        msg.chunked(version >= 11);
         bhttp::response_serializer<bhttp::empty_body> sr{msg};
         std::tie(ec, std::ignore) =
             co_await bhttp::async_write_header(stream, sr, asio::as_tuple(asio::use_awaitable));
       }
       if (!ec) {
-        std::tie(ec, std::ignore) = co_await asio::async_write(stream, bhttp::make_chunk(asio::buffer(*part)),
-                                                               asio::as_tuple(asio::use_awaitable));
+        ec = co_await write_part(stream, *part, version);
       }
       job.part_written(part->size(), !ec);
       if (ec) {
@@ -258,17 +268,17 @@ struct Server::Impl {
 
   // Ends a streamed answer with its last part; false when it could not be ended (the connection is
   // then closed, so the client sees the answer broken off).
-  asio::awaitable<bool> end_stream(Job& job, beast::tcp_stream& stream, const Response& res) {
+  asio::awaitable<bool> end_stream(Job& job, beast::tcp_stream& stream, const Response& res,
+                                   unsigned version) {
     if (res.broken || !job.streaming()) {
       co_return false;
     }
     beast::error_code ec;
     stream.expires_after(limits.body_timeout);
     if (!res.body.empty()) {
-      std::tie(ec, std::ignore) = co_await asio::async_write(
-          stream, bhttp::make_chunk(asio::buffer(res.body)), asio::as_tuple(asio::use_awaitable));
+      ec = co_await write_part(stream, res.body, version);
     }
-    if (!ec) {
+    if (!ec && version >= 11) {
       std::tie(ec, std::ignore) =
           co_await asio::async_write(stream, bhttp::make_chunk_last(), asio::as_tuple(asio::use_awaitable));
     }
@@ -283,7 +293,7 @@ struct Server::Impl {
                                                        bool keep) {
     int fd = stream.socket().native_handle();
     auto job = std::make_shared<Job>(co_await asio::this_coro::executor, std::move(req), h, fd, metrics);
-    job->may_stream = !head && version >= 11;
+    job->may_stream = !head;
     job->count_only = head;
     job->write_bound = limits.body_timeout;
     if (idempotency != nullptr && router.docs()[static_cast<size_t>(route)].idempotent) {
@@ -310,7 +320,7 @@ struct Server::Impl {
           // started) cannot follow what went out: the stream is broken off.
           job->res->broken = job->res->broken || !job->res->streamed;
           job->res->streamed = true;
-          job->res->broken = !co_await end_stream(*job, stream, *job->res);
+          job->res->broken = !co_await end_stream(*job, stream, *job->res, version);
         }
         co_return std::move(job->res);
       }
@@ -420,7 +430,7 @@ struct Server::Impl {
         if (metrics != nullptr || access_log) {
           observed(req, step.route, status, std::chrono::steady_clock::now() - started);
         }
-        if (res.broken || !msg.keep_alive() || draining) {
+        if (res.broken || !msg.keep_alive() || draining || version < 11) {
           break;
         }
         continue;
