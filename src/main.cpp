@@ -90,6 +90,12 @@ int main() {
   app::DB->release_thread_connection();
 
   std::unique_ptr<app::Facade> facade = app::NewFacade(*app::DB);
+  if (!facade->access.settings().problem.empty()) {
+    platform::log::fatal("Access control: " + facade->access.settings().problem);
+  }
+  if (!facade->access.settings().warning.empty()) {
+    platform::log::line(facade->access.settings().warning);
+  }
   bool auth = platform::config::env_flag("AUTH", false);
   if (auth) {
     if (auto made = facade->otpService.prepare(); !made) {
@@ -100,6 +106,7 @@ int main() {
   app::RegisterRoutes(router, *facade, {.auth = auth});
 
   auto port = static_cast<uint16_t>(platform::config::env_int("LISTEN_PORT", 1122));
+  platform::http::set_max_page_size(platform::config::env_int("MAX_PAGE_SIZE", 0));
   platform::http::ServerLimits limits;
   limits.header_timeout = seconds_setting("HTTP_HEADER_TIMEOUT", 10);
   limits.body_timeout = seconds_setting("HTTP_BODY_TIMEOUT", 30);

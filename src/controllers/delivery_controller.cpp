@@ -64,8 +64,7 @@ Response DeliveryController::UpdateDelivery(const Request& req) {
 Response DeliveryController::GetDeliveries(const Request& req) {
   // A listing never fails: an empty list stands for no rows and for a failure.
   DeliveryList list = run_listing(deliveries, listing_query(req, {.pageno = 1, .size = 0, .as_sent = true}));
-  return platform::http::envelope({.message = "Success"},
-                                  list ? std::move(*list) : std::vector<Deliveryinfo>{});
+  return platform::http::envelope({.message = "Success"}, list);
 }
 
 Response DeliveryController::GetDeliveryQueues(const Request& req) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -13,6 +14,10 @@ thread_local RequestContext* t_request = nullptr;
 
 RequestContext* current_request() {
   return t_request;
+}
+
+RequestContext* swap_request(RequestContext* c) {
+  return std::exchange(t_request, c);
 }
 
 RequestScope::RequestScope(RequestContext& c) {

@@ -45,6 +45,10 @@ class RequestScope {
   RequestScope& operator=(const RequestScope&) = delete;
 };
 
+// Replaces the calling code's request, returning the one it had (for the code that suspends and
+// resumes a request's coroutine).
+RequestContext* swap_request(RequestContext* c);
+
 // Waits as poll(2) would for POLLIN and/or POLLOUT on `fd` until `deadline` (none for the largest
 // time point): through the request's coroutine when called from one, else with poll. True when
 // ready (or the socket failed, which its next read or write reports), false when the deadline passed.

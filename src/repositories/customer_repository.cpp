@@ -214,9 +214,8 @@ Result<std::vector<CustomerInfo>> CustomerRepository::SearchCustomer(const std::
   return db.list<CustomerInfo>(q);
 }
 
-Result<std::vector<CustomerInfo>> CustomerRepository::GetTenantCustomers(int64_t tenantid, int64_t locationid,
-                                                                         int64_t pageno, int64_t pagesize,
-                                                                         const std::string& keyword) {
+Result<platform::db::Listing<CustomerInfo>> CustomerRepository::GetTenantCustomers(
+    int64_t tenantid, int64_t locationid, int64_t pageno, int64_t pagesize, const std::string& keyword) {
   Query q;
   if (locationid != 0) {
     q.add(kStoreCustomersSql, locationid, tenantid);
@@ -229,7 +228,7 @@ Result<std::vector<CustomerInfo>> CustomerRepository::GetTenantCustomers(int64_t
   q.add(" ORDER BY a.customerid DESC");
   q.add_page(pagesize, platform::page_offset(pageno, pagesize));
   platform::log::trace(q.sql());
-  return db.list<CustomerInfo>(q);
+  return db.listing<CustomerInfo>(q, pagesize);
 }
 
 // ---- addresses and requests ----
@@ -289,7 +288,7 @@ Result<CustomerRepository::RequestPage> CustomerRepository::GetCustomerRequests(
   }
   Query rows("SELECT * FROM customerrequest");
   rows.add(filter).add(" ORDER BY created desc").add_page(pagesize, platform::page_offset(pageno, pagesize));
-  auto requests = db.list<CustomerRequest>(rows);
+  auto requests = db.listing<CustomerRequest>(rows, pagesize);
   if (!requests) {
     return requests.error();
   }

@@ -55,9 +55,10 @@ class CustomerRepository {
   // The customer row and its primary address, in one transaction.
   platform::Status UpdateCustomer(const Customers& customer);
   platform::Result<std::vector<CustomerInfo>> SearchCustomer(const std::string& keyword, int64_t tenantid);
-  platform::Result<std::vector<CustomerInfo>> GetTenantCustomers(int64_t tenantid, int64_t locationid,
-                                                                 int64_t pageno, int64_t pagesize,
-                                                                 const std::string& keyword);
+  platform::Result<platform::db::Listing<CustomerInfo>> GetTenantCustomers(int64_t tenantid,
+                                                                           int64_t locationid, int64_t pageno,
+                                                                           int64_t pagesize,
+                                                                           const std::string& keyword);
 
   // ---- addresses and requests ----
 
@@ -69,7 +70,7 @@ class CustomerRepository {
   platform::Result<CustomerRequest> CreateCustomerRequest(CustomerRequest request);
   // One page of requests (newest first) and the number of matching requests; customer 0 = all.
   struct RequestPage {
-    std::vector<CustomerRequest> requests;
+    platform::db::Listing<CustomerRequest> requests;
     int64_t total = 0;
   };
   platform::Result<RequestPage> GetCustomerRequests(int64_t customerid, int64_t pageno, int64_t pagesize);

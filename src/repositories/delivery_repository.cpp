@@ -113,11 +113,11 @@ platform::Status correct_location(Tx& tx, int64_t locationid, const UpdateDelive
   return Status{};
 }
 
-// A listing never fails: no rows and a failed statement both give an absent list (the
-// database layer logs the failure).
-DeliveryList read(platform::db::Db& db, const Query& s) {
-  auto rows = db.raw<Deliveryinfo>(s);
-  return rows ? std::move(*rows) : std::nullopt;
+// A listing never fails: a failed statement gives an empty list, as no rows do (the database
+// layer logs the failure).
+DeliveryList read(platform::db::Db& db, const Query& s, int64_t pagesize) {
+  auto rows = db.listing<Deliveryinfo>(s, pagesize);
+  return rows ? std::move(*rows) : DeliveryList(std::vector<Deliveryinfo>{});
 }
 
 }  // namespace
@@ -187,7 +187,7 @@ DeliveryList DeliveryRepository::GetTenantLocationDeliveries(const DeliveryQuery
   newest_first(s, q, q.Pagesize != 0);
   platform::log::line("Tenant+Location Query: " + s.sql());
   platform::log::line("Params: " + s.shown());
-  return read(db, s);
+  return read(db, s, q.Pagesize);
 }
 
 DeliveryList DeliveryRepository::GetTenantDeliveries(const DeliveryQuery& q) {
@@ -201,7 +201,7 @@ DeliveryList DeliveryRepository::GetTenantDeliveries(const DeliveryQuery& q) {
   newest_first(s, q, q.Pagesize != 0);
   platform::log::console("Final query: " + s.sql());
   platform::log::console("Params: " + s.shown());
-  return read(db, s);
+  return read(db, s, q.Pagesize);
 }
 
 DeliveryList DeliveryRepository::GetPartnerDeliveries(const DeliveryQuery& q) {
@@ -212,7 +212,7 @@ DeliveryList DeliveryRepository::GetPartnerDeliveries(const DeliveryQuery& q) {
   s.add_range(kDateCast, q.Fromdate, q.ToDate);
   newest_first(s, q, q.Pagesize > 0);
   platform::log::line("Final Partner Query: " + s.sql() + " Params: " + s.shown());
-  return read(db, s);
+  return read(db, s, q.Pagesize);
 }
 
 DeliveryList DeliveryRepository::GetCustomerDeliveries(const DeliveryQuery& q) {
@@ -228,7 +228,7 @@ DeliveryList DeliveryRepository::GetCustomerDeliveries(const DeliveryQuery& q) {
   newest_first(s, q, q.Pagesize != 0);
   platform::log::console("Final query: " + s.sql());
   platform::log::console("Params: " + s.shown());
-  return read(db, s);
+  return read(db, s, q.Pagesize);
 }
 
 DeliveryList DeliveryRepository::GetAdminDeliveries(const DeliveryQuery& q) {
@@ -241,7 +241,7 @@ DeliveryList DeliveryRepository::GetAdminDeliveries(const DeliveryQuery& q) {
   newest_first(s, q, q.Pagesize > 0);
   platform::log::line("AdminDeliveries query: " + s.sql());
   platform::log::line("Params: " + s.shown());
-  return read(db, s);
+  return read(db, s, q.Pagesize);
 }
 
 DeliveryList DeliveryRepository::GetUserDeliveries(const DeliveryQuery& q) {
@@ -260,7 +260,7 @@ DeliveryList DeliveryRepository::GetUserDeliveries(const DeliveryQuery& q) {
   } else {
     newest_first(s, q, paged);
   }
-  return read(db, s);
+  return read(db, s, q.Pagesize);
 }
 
 DeliveryList DeliveryRepository::GetAppUserDeliveries(const DeliveryQuery& q) {
@@ -272,7 +272,7 @@ DeliveryList DeliveryRepository::GetAppUserDeliveries(const DeliveryQuery& q) {
   s.add_keyword(kKeywordSixText, q.Keyword);
   newest_first(s, q, q.Pagesize != 0);
   platform::log::line("Final Query: " + s.sql());
-  return read(db, s);
+  return read(db, s, q.Pagesize);
 }
 
 DeliveryList DeliveryRepository::GetDeliveries(const DeliveryQuery& q) {
@@ -285,12 +285,12 @@ DeliveryList DeliveryRepository::GetDeliveries(const DeliveryQuery& q) {
   newest_first(s, q, q.Pagesize != 0);
   platform::log::line("Final query: " + s.sql());
   platform::log::line("With params: " + s.shown());
-  return read(db, s);
+  return read(db, s, q.Pagesize);
 }
 
-platform::Result<std::vector<Deliveryinfo>> DeliveryRepository::GetDeliveryQueues(int64_t userid,
-                                                                                  const std::string& fromdate,
-                                                                                  const std::string& todate) {
+platform::Result<DeliveryList> DeliveryRepository::GetDeliveryQueues(int64_t userid,
+                                                                     const std::string& fromdate,
+                                                                     const std::string& todate) {
   Query s;
   s.add(kWideRow).add(" WHERE a.orderstatus='pending' AND a.userid = ?", userid).add(kAnyAreaConfig);
   if (!fromdate.empty() && !todate.empty()) {
@@ -299,7 +299,7 @@ platform::Result<std::vector<Deliveryinfo>> DeliveryRepository::GetDeliveryQueue
     s.add(" AND DATE(a.deliverydate) = CURRENT_DATE");
   }
   s.add(" ORDER BY a.deliveryid ASC");
-  return db.list<Deliveryinfo>(s);
+  return db.listing<Deliveryinfo>(s);
 }
 
 }  // namespace app

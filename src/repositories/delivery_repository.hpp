@@ -12,7 +12,7 @@
 namespace app {
 
 // A listing's rows; absent when the statement returned no row or failed.
-using DeliveryList = std::optional<std::vector<Deliveryinfo>>;
+using DeliveryList = platform::db::Listing<Deliveryinfo>;  // read while it is answered
 
 class DeliveryRepository {
  public:
@@ -37,8 +37,8 @@ class DeliveryRepository {
   DeliveryList GetDeliveries(const DeliveryQuery& q);
 
   // A rider's deliveries waiting in status "pending", oldest first.
-  platform::Result<std::vector<Deliveryinfo>> GetDeliveryQueues(int64_t userid, const std::string& fromdate,
-                                                                const std::string& todate);
+  platform::Result<DeliveryList> GetDeliveryQueues(int64_t userid, const std::string& fromdate,
+                                                   const std::string& todate);
 
   // Analytics
   // Configuration-1 deliveries by status, each non-zero id and the date range narrowing them.

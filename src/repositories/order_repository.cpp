@@ -265,12 +265,12 @@ Query tenant_listing(const Query& filters, const DeliveryQuery& q,
   return st;
 }
 
-platform::Result<OrderInfoList> tenant_page(platform::db::Db& db, const Query& st) {
-  auto rows = db.replica().list<OrderInfo>(st);
+platform::Result<OrderInfoList> tenant_page(platform::db::Db& db, const Query& st, int64_t pagesize) {
+  auto rows = db.replica().listing<OrderInfo>(st, pagesize);
   if (!rows) {
     return rows.error();
   }
-  return OrderInfoList(std::move(*rows));
+  return std::move(*rows);
 }
 
 // Status, delivery date range and keyword, each when given.
@@ -293,20 +293,24 @@ OrderInfoList counted_page(platform::db::Db& db, Query& f, const DeliveryQuery& 
     }
   }
   Query st = newest_page(kOtherListing, kOtherPage, f, q.Pagesize, offset, kOtherRows);
-  auto rows = db.replica().list<OrderInfo>(st);
+  auto rows = db.replica().listing<OrderInfo>(st, q.Pagesize);
   if (rows && rows->empty() && offset > 0) {
     st = newest_page(kOtherListing, kOtherPage, f, q.Pagesize, 0, kOtherRows);
-    rows = db.replica().list<OrderInfo>(st);
+    rows = db.replica().listing<OrderInfo>(st, q.Pagesize);
   }
   platform::log::console("QUERY: " + st.sql());
   platform::log::console("PARAMS: " + st.shown());
+  auto count = [](size_t n) { platform::log::console("RESULT COUNT: " + std::to_string(n)); };
   OrderInfoList out;
   if (rows) {
     out = std::move(*rows);
-  } else if (log_error) {
-    platform::log::console("ERROR: " + rows.error().text());
+    out.when_written(count);  // the rows are read while they are answered
+  } else {
+    if (log_error) {
+      platform::log::console("ERROR: " + rows.error().text());
+    }
+    count(0);
   }
-  platform::log::console("RESULT COUNT: " + std::to_string(out ? out->size() : 0));
   return out;
 }
 
@@ -507,7 +511,7 @@ platform::Result<OrderInfoList> OrderRepository::GetTenantLocationOrders(const D
   f.add_if(" AND a.configid = ?", q.Configid);
   Query st = tenant_listing(f, q);
   platform::log::console("Executing Tenant+Location SQL: " + st.sql());
-  return tenant_page(db, st);
+  return tenant_page(db, st, q.Pagesize);
 }
 
 platform::Result<OrderInfoList> OrderRepository::GetTenantOrders(const DeliveryQuery& q) {
@@ -518,7 +522,7 @@ platform::Result<OrderInfoList> OrderRepository::GetTenantOrders(const DeliveryQ
   f.add_if(" AND a.configid = ?", q.Configid);
   Query st = tenant_listing(f, q);
   platform::log::console("Executing: " + st.sql());
-  return tenant_page(db, st);
+  return tenant_page(db, st, q.Pagesize);
 }
 
 OrderInfoList OrderRepository::GetPartnerOrders(const DeliveryQuery& q) {
@@ -565,7 +569,7 @@ OrderInfoList OrderRepository::GetAllOrders(const DeliveryQuery& q) {
   return counted_page(db, f, q, false);
 }
 
-platform::Result<std::vector<CustomerOrder>> OrderRepository::GetCustomerOrdersv3(
+platform::Result<platform::db::Listing<CustomerOrder>> OrderRepository::GetCustomerOrdersv3(
     const std::string& customerid, const std::string& tenantid, const std::string& moduleid,
     const std::string& fromdate, const std::string& todate, const std::string& orderstatus,
     const std::string& keyword, int64_t pagesize, int64_t offset) {
@@ -581,16 +585,18 @@ platform::Result<std::vector<CustomerOrder>> OrderRepository::GetCustomerOrdersv
       " AND EXISTS (SELECT 1 FROM orderdetails od WHERE od.orderheaderid = a.orderheaderid "
       "AND od.productname LIKE ?)",
       keyword);
-  auto rows =
-      db.replica().list<CustomerOrder>(newest_page(kHistory, kOtherPage, f, pagesize, offset, kOtherRows));
+  auto rows = db.replica().listing<CustomerOrder>(
+      newest_page(kHistory, kOtherPage, f, pagesize, offset, kOtherRows), pagesize);
   if (!rows) {
     return rows.error();
   }
-  std::vector<CustomerOrder> orders = std::move(*rows);
-  if (Status attached = attach_order_details(db, orders); !attached) {
+  // Each chunk of orders gets its items in one statement.
+  if (Status attached = rows->each_chunk(
+          [this](std::vector<CustomerOrder>& orders) { return attach_order_details(db, orders); });
+      !attached) {
     return attached.error();
   }
-  return orders;
+  return rows;
 }
 
 }  // namespace app

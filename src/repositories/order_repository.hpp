@@ -21,8 +21,9 @@ struct NextNumber {
 // Whether a created order's items were read back whole.
 enum class ItemsRead { all, failed };
 
-// A listing page; absent (JSON null) when a listing that does not report errors failed.
-using OrderInfoList = std::optional<std::vector<OrderInfo>>;
+// A listing page, read while it is answered; absent (JSON null) when a listing that does not
+// report errors failed.
+using OrderInfoList = platform::db::Listing<OrderInfo>;
 
 class OrderRepository {
  public:
@@ -63,7 +64,7 @@ class OrderRepository {
   OrderInfoList GetAllOrders(const DeliveryQuery& q);
 
   // A page of the order history with the items of each order. Ids are text, as received.
-  platform::Result<std::vector<CustomerOrder>> GetCustomerOrdersv3(
+  platform::Result<platform::db::Listing<CustomerOrder>> GetCustomerOrdersv3(
       const std::string& customerid, const std::string& tenantid, const std::string& moduleid,
       const std::string& fromdate, const std::string& todate, const std::string& orderstatus,
       const std::string& keyword, int64_t pagesize, int64_t offset);

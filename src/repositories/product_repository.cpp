@@ -2,6 +2,7 @@
 // listings that read them. Stock balances are always summed from the movements.
 #include <chrono>
 
+#include "platform/json/streamed.hpp"
 #include "platform/json/text.hpp"
 #include "platform/json/timefmt.hpp"
 #include "platform/ops/log.hpp"
@@ -132,7 +133,7 @@ ProductRepository::Rows<Productvariant> ProductRepository::GetProductVariants(in
   return db.raw<Productvariant>(q);
 }
 
-ProductRepository::Rows<Products> ProductRepository::GetCatalougeProducts(int64_t tenantid,
+ProductRepository::Page<Products> ProductRepository::GetCatalougeProducts(int64_t tenantid,
                                                                           int64_t locationid,
                                                                           int64_t subcategoryid,
                                                                           int64_t pageno, int64_t pagesize,
@@ -145,15 +146,29 @@ ProductRepository::Rows<Products> ProductRepository::GetCatalougeProducts(int64_
   platform::log::console("Executing query: " + q.sql());
   platform::log::console("Params: " + q.shown());
   q.add_page(pagesize, platform::page_offset(pageno, pagesize));
-  return db.raw<Products>(q);
+  return db.raw_listing<Products>(q, pagesize);
 }
 
-platform::Result<std::vector<Tenantproducts>> ProductRepository::FetchFilteredProducts(
+platform::json::Ref ProductRepository::TenantProductsPage::ref() const {
+  return platform::json::Ref{this, [](std::string& out, const void* p) {
+                               const auto& page = *static_cast<const TenantProductsPage*>(p);
+                               if (!page.tenant) {
+                                 out += "[]";
+                                 return;
+                               }
+                               out += '[';
+                               platform::json::write_head(out, Tenantproducts{*page.tenant, {}});
+                               page.products.write(out);
+                               out += "}]";
+                             }};
+}
+
+platform::Result<ProductRepository::TenantProductsPage> ProductRepository::FetchFilteredProducts(
     int64_t categoryid, int64_t subcategoryid, int64_t productid, int64_t /*applocationid*/, int64_t tenantid,
     int64_t locationid, const std::string& keyword, const std::string& productstatus,
     const std::string& approve, platform::Page page) {
   if (tenantid == 0) {
-    return std::vector<Tenantproducts>{};
+    return TenantProductsPage{};
   }
   auto tenant = db.first<TenantInfo>(kTenantById, tenantid);
   if (!tenant) {
@@ -181,14 +196,11 @@ platform::Result<std::vector<Tenantproducts>> ProductRepository::FetchFilteredPr
       q.add(" OFFSET ?", page.offset());
     }
   }
-  auto products = db.list<Products>(q);
+  auto products = db.listing<Products>(q, page.pagesize > 0 && page.offset() >= 0 ? page.pagesize : 0);
   if (!products) {
     return products.error();
   }
-  std::vector<Tenantproducts> out(1);
-  out[0].Tenant = std::move(*tenant);
-  out[0].Products = std::move(*products);
-  return out;
+  return TenantProductsPage{std::move(*tenant), std::move(*products)};
 }
 
 platform::Result<std::vector<Productcount>> ProductRepository::GetProductCount(int64_t tenantid,
@@ -289,7 +301,7 @@ platform::db::Statement ProductRepository::product_status_statement(const std::v
                                       productids);
 }
 
-ProductRepository::Rows<Locationproducts> ProductRepository::GetLocationProducts(
+ProductRepository::Page<Locationproducts> ProductRepository::GetLocationProducts(
     int64_t tenantid, int64_t locationid, int64_t subcategoryid, int64_t pageno, int64_t pagesize,
     const std::string& keyword) {
   Query q;
@@ -298,7 +310,7 @@ ProductRepository::Rows<Locationproducts> ProductRepository::GetLocationProducts
   q.add_keyword(" AND LOWER(a.productname) LIKE ?", lowered(keyword));
   q.add(kLocationProductsGroup);
   q.add_page(pagesize, platform::page_offset(pageno, pagesize));
-  auto rows = db.raw<Locationproducts>(q);
+  auto rows = db.raw_listing<Locationproducts>(q, pagesize);
   if (rows) {
     platform::log::trace(q.sql());
   }

@@ -25,27 +25,38 @@ class ProductRepository {
   platform::Result<std::vector<Productstocks>> GetProductStocks(const std::string& tenantid,
                                                                 const std::string& locationid);
   // Today's opening, credit, debit and closing of every product the store offers.
-  platform::Result<std::vector<Productstockstatement>> GetStockStatement(int64_t tenantid, int64_t locationid,
-                                                                         int64_t subcategoryid,
-                                                                         int64_t pageno, int64_t pagesize,
-                                                                         const std::string& keyword);
+  platform::Result<platform::db::Listing<Productstockstatement>> GetStockStatement(
+      int64_t tenantid, int64_t locationid, int64_t subcategoryid, int64_t pageno, int64_t pagesize,
+      const std::string& keyword);
 
   // Catalogue
   template <class T>
   using Rows = platform::Result<std::optional<std::vector<T>>>;  // null when nothing matches
+  // A page read while it is answered; null when nothing matches.
+  template <class T>
+  using Page = platform::Result<platform::db::Listing<T>>;
 
   Rows<ProductCategory> GetProductCategory();
   Rows<ProductSubCategory> GetProductSubCategory(int64_t categoryid, int64_t tenantid);
   Rows<Productvariant> GetProductVariants(int64_t tenantid, int64_t subcategoryid);
   // Approved products of the tenant that the location does not offer yet.
-  Rows<Products> GetCatalougeProducts(int64_t tenantid, int64_t locationid, int64_t subcategoryid,
+  Page<Products> GetCatalougeProducts(int64_t tenantid, int64_t locationid, int64_t subcategoryid,
                                       int64_t pageno, int64_t pagesize, const std::string& keyword);
+  // The tenant with its products (as a list of one Tenantproducts), the products read while they
+  // are answered; an empty list for tenant 0.
+  struct TenantProductsPage {
+    std::optional<TenantInfo> tenant;
+    platform::db::Listing<app::Products> products;
+    platform::json::Ref ref() const;
+  };
   // The tenant with its products, each once per offer row and stock balance per location;
   // an empty list for tenant 0.
-  platform::Result<std::vector<Tenantproducts>> FetchFilteredProducts(
-      int64_t categoryid, int64_t subcategoryid, int64_t productid, int64_t applocationid, int64_t tenantid,
-      int64_t locationid, const std::string& keyword, const std::string& productstatus,
-      const std::string& approve, platform::Page page);
+  platform::Result<TenantProductsPage> FetchFilteredProducts(int64_t categoryid, int64_t subcategoryid,
+                                                             int64_t productid, int64_t applocationid,
+                                                             int64_t tenantid, int64_t locationid,
+                                                             const std::string& keyword,
+                                                             const std::string& productstatus,
+                                                             const std::string& approve, platform::Page page);
   platform::Result<std::vector<Productcount>> GetProductCount(int64_t tenantid, int64_t categoryid,
                                                               int64_t subcategoryid,
                                                               const std::string& approve);
@@ -67,7 +78,7 @@ class ProductRepository {
                                                           const std::string& status);
 
   // Approved products a location offers, with their net stock there.
-  Rows<Locationproducts> GetLocationProducts(int64_t tenantid, int64_t locationid, int64_t subcategoryid,
+  Page<Locationproducts> GetLocationProducts(int64_t tenantid, int64_t locationid, int64_t subcategoryid,
                                              int64_t pageno, int64_t pagesize, const std::string& keyword);
   // What the location offers per subcategory, after an "All" row with the total.
   platform::Result<std::vector<ProductSummary>> GetLocationProductSummary(int64_t tenantid,

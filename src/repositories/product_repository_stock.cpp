@@ -134,7 +134,7 @@ platform::Result<std::vector<Productstocks>> ProductRepository::GetProductStocks
   return db.list<Productstocks>(q);
 }
 
-platform::Result<std::vector<Productstockstatement>> ProductRepository::GetStockStatement(
+platform::Result<platform::db::Listing<Productstockstatement>> ProductRepository::GetStockStatement(
     int64_t tenantid, int64_t locationid, int64_t subcategoryid, int64_t pageno, int64_t pagesize,
     const std::string& keyword) {
   Query q;
@@ -144,7 +144,7 @@ platform::Result<std::vector<Productstockstatement>> ProductRepository::GetStock
                 platform::lower_text(keyword));
   q.add(kStatementTail);
   q.add_page(pagesize, platform::page_offset(pageno, pagesize));
-  auto lines = db.list<Productstockstatement>(q);
+  auto lines = db.listing<Productstockstatement>(q, pagesize);
   if (lines) {
     platform::log::trace(q.sql());
   }

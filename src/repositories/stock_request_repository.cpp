@@ -57,7 +57,7 @@ platform::Status StockRequestRepository::CreateStockRequest(StockRequest& reques
   return platform::Status::of(db.insert(request));
 }
 
-platform::Result<std::vector<StockRequest>> StockRequestRepository::GetStockRequests(
+platform::Result<platform::db::Listing<StockRequest>> StockRequestRepository::GetStockRequests(
     int64_t tenantid, int64_t locationid, const std::string& status, const std::string& date, int64_t pageno,
     int64_t pagesize) {
   Query q;
@@ -71,7 +71,7 @@ platform::Result<std::vector<StockRequest>> StockRequestRepository::GetStockRequ
   if (int64_t offset = platform::page_offset(pageno, pagesize); offset > 0) {
     q.add(" OFFSET ?", offset);
   }
-  return db.list<StockRequest>(q);
+  return db.listing<StockRequest>(q, pagesize);
 }
 
 platform::Result<StockRequest> StockRequestRepository::GetStockRequestByID(int64_t requestid) {

@@ -16,10 +16,10 @@ class StockRequestRepository {
   // current time. The request receives its requestid.
   platform::Status CreateStockRequest(StockRequest& request);
   // A page of a tenant's requests, newest first, with their products' current names and images.
-  platform::Result<std::vector<StockRequest>> GetStockRequests(int64_t tenantid, int64_t locationid,
-                                                               const std::string& status,
-                                                               const std::string& date, int64_t pageno,
-                                                               int64_t pagesize);
+  platform::Result<platform::db::Listing<StockRequest>> GetStockRequests(int64_t tenantid, int64_t locationid,
+                                                                         const std::string& status,
+                                                                         const std::string& date,
+                                                                         int64_t pageno, int64_t pagesize);
   // The request with its product, tenant and store names; "record not found" when there is none.
   platform::Result<StockRequest> GetStockRequestByID(int64_t requestid);
   // As GetStockRequestByID, holding the row locked until the caller's transaction ends, so that

@@ -6,7 +6,6 @@
 namespace app {
 namespace {
 
-using platform::Result;
 using platform::Status;
 using platform::db::Executor;
 using platform::db::Query;
@@ -52,7 +51,7 @@ constexpr const char* kKeywordSql =
 
 // Registration and look-up
 
-Result<int64_t> TenantRepository::CheckTenantByNo(Executor& tx, const std::string& contactno) {
+platform::Result<int64_t> TenantRepository::CheckTenantByNo(Executor& tx, const std::string& contactno) {
   if (contactno.empty()) {
     return int64_t{0};
   }
@@ -78,7 +77,8 @@ UserInfo TenantRepository::GetOwner(int64_t userid) {
   return owner;
 }
 
-Result<Tenantinfo> TenantRepository::GetTenantByID(int64_t tenantid, int64_t locationid, int64_t userid) {
+platform::Result<Tenantinfo> TenantRepository::GetTenantByID(int64_t tenantid, int64_t locationid,
+                                                             int64_t userid) {
   if (locationid == 0 && userid > 0) {
     auto assigned = db.value<int64_t>("SELECT locationid FROM app_users WHERE userid = ?", userid);
     if (!assigned) {
@@ -100,7 +100,7 @@ Result<Tenantinfo> TenantRepository::GetTenantByID(int64_t tenantid, int64_t loc
   return info;
 }
 
-Result<std::optional<std::vector<Tenantinfo>>> TenantRepository::GetAllTenants(
+platform::Result<platform::db::Listing<Tenantinfo>> TenantRepository::GetAllTenants(
     int64_t pageno, int64_t pagesize, int64_t applocationid, const std::string& status,
     const std::string& tenanttype, const std::string& keyword) {
   Query q("SELECT * FROM tenants a WHERE 1 = 1");
@@ -118,11 +118,11 @@ Result<std::optional<std::vector<Tenantinfo>>> TenantRepository::GetAllTenants(
                 platform::lower_text(keyword));
   q.add(" ORDER BY a.tenantid DESC");
   q.add_page(pagesize, platform::page_offset(pageno, pagesize));
-  return db.raw<Tenantinfo>(q);
+  return db.raw_listing<Tenantinfo>(q, pagesize);
 }
 
-Result<std::optional<std::vector<Tenantinfo>>> TenantRepository::SearchTenant(const std::string& status,
-                                                                              const std::string& keyword) {
+platform::Result<std::optional<std::vector<Tenantinfo>>> TenantRepository::SearchTenant(
+    const std::string& status, const std::string& keyword) {
   std::string wanted = platform::lower_text(status);
   std::string pattern = platform::lower_text(keyword) + "%";
   Query q(kSearchSql);
@@ -136,7 +136,7 @@ Result<std::optional<std::vector<Tenantinfo>>> TenantRepository::SearchTenant(co
   return db.raw<Tenantinfo>(q);
 }
 
-Result<std::optional<std::vector<TenantSearch>>> TenantRepository::GetTenantByKeyword(
+platform::Result<std::optional<std::vector<TenantSearch>>> TenantRepository::GetTenantByKeyword(
     const std::string& keyword) {
   Query q;
   q.add_each(kKeywordSql, "%" + platform::lower_text(keyword) + "%");

@@ -47,11 +47,11 @@ class TenantRepository {
   // a zero record when it cannot be read.
   UserInfo GetOwner(int64_t userid);
   platform::Result<Tenantinfo> GetTenantByID(int64_t tenantid, int64_t locationid, int64_t userid);
-  platform::Result<std::optional<std::vector<Tenantinfo>>> GetAllTenants(int64_t pageno, int64_t pagesize,
-                                                                         int64_t applocationid,
-                                                                         const std::string& status,
-                                                                         const std::string& tenanttype,
-                                                                         const std::string& keyword);
+  platform::Result<platform::db::Listing<Tenantinfo>> GetAllTenants(int64_t pageno, int64_t pagesize,
+                                                                    int64_t applocationid,
+                                                                    const std::string& status,
+                                                                    const std::string& tenanttype,
+                                                                    const std::string& keyword);
   platform::Result<std::optional<std::vector<Tenantinfo>>> SearchTenant(const std::string& status,
                                                                         const std::string& keyword);
   platform::Result<std::optional<std::vector<TenantSearch>>> GetTenantByKeyword(const std::string& keyword);

@@ -11,7 +11,6 @@
 namespace app {
 namespace {
 
-using platform::Result;
 using platform::Status;
 using platform::db::Columns;
 using platform::db::Query;
@@ -57,7 +56,7 @@ constexpr const char* kFirstSubcategories =
     "SELECT * FROM productsubcategories ORDER BY subcatid ASC LIMIT 5";
 
 // Inserts a store; a store without a status opens "Active".
-Result<int64_t> insert_store(platform::db::Executor& db, Tenantlocations& location) {
+platform::Result<int64_t> insert_store(platform::db::Executor& db, Tenantlocations& location) {
   if (location.Status.empty()) {
     location.Status = "Active";
   }
@@ -77,7 +76,7 @@ void carry(Columns& store, Columns& users, const char* column, const V& value,
 
 }  // namespace
 
-Result<std::vector<Tenantlocations>> TenantRepository::GetTenantLocations(int64_t tenantid) {
+platform::Result<std::vector<Tenantlocations>> TenantRepository::GetTenantLocations(int64_t tenantid) {
   auto stores = db.list<Tenantlocations>("SELECT * FROM tenantlocations WHERE tenantid = ?", tenantid);
   if (stores) {
     for (Tenantlocations& s : *stores) {
@@ -155,7 +154,7 @@ Status TenantRepository::UpdateTenantLocation(const Tenantlocations& location) {
   });
 }
 
-Result<std::optional<std::vector<StaffInfo>>> TenantRepository::GetStaffs(int64_t tenantid) {
+platform::Result<std::optional<std::vector<StaffInfo>>> TenantRepository::GetStaffs(int64_t tenantid) {
   return db.raw<StaffInfo>(kStaffSql, tenantid);
 }
 
@@ -168,19 +167,20 @@ Status TenantRepository::CreateStaff(User user) {
   return Status::of(db.insert(user));
 }
 
-Result<Tenantpricing> TenantRepository::GetTenantPricing(int64_t tenantid, int64_t /*applocationid*/) {
+platform::Result<Tenantpricing> TenantRepository::GetTenantPricing(int64_t tenantid,
+                                                                   int64_t /*applocationid*/) {
   if (tenantid == 0) {
     return platform::make_error("tenantid is required");
   }
   return db.one<Tenantpricing>(kPricingSql, tenantid, tenantid);
 }
 
-Result<Tenantslot> TenantRepository::GetTenantSlot() {
+platform::Result<Tenantslot> TenantRepository::GetTenantSlot() {
   // The table has only the slot texts, no key to order by: the first row as stored.
   return db.one<Tenantslot>("SELECT * FROM tenantslot LIMIT 1");
 }
 
-Result<Tenantcustomer> TenantRepository::CreateTenantCustomer(Tenantcustomer link) {
+platform::Result<Tenantcustomer> TenantRepository::CreateTenantCustomer(Tenantcustomer link) {
   Status created = db.transaction([&](Tx& tx) -> Status {
     if (auto locked = tx.exec(kLinkLock, link.CustomerID, link.LocationID); !locked) {
       return locked.error();
@@ -201,8 +201,9 @@ Result<Tenantcustomer> TenantRepository::CreateTenantCustomer(Tenantcustomer lin
   return link;
 }
 
-Result<std::vector<TenantInfo>> TenantRepository::GetCustomerTenants(int64_t customerid, int64_t categoryid,
-                                                                     int64_t tenant) {
+platform::Result<std::vector<TenantInfo>> TenantRepository::GetCustomerTenants(int64_t customerid,
+                                                                               int64_t categoryid,
+                                                                               int64_t tenant) {
   Query q;
   q.add(kCustomerTenantsSql, customerid, customerid, customerid);
   q.add_if(" AND b.categoryid = ?", categoryid);

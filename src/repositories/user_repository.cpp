@@ -141,7 +141,7 @@ platform::Result<std::string> UserRepository::GetLocationStatus(int64_t location
   return db.value<std::string>("SELECT status FROM tenantlocations WHERE locationid = ?", locationid);
 }
 
-platform::Result<std::optional<std::vector<UserInfo>>> UserRepository::GetAllUsers(
+platform::Result<platform::db::Listing<UserInfo>> UserRepository::GetAllUsers(
     int64_t roleid, int64_t tenantid, int64_t pageno, int64_t pagesize, const std::string& keyword) {
   platform::db::Query q(kListSql);
   if (roleid != 0) {
@@ -157,11 +157,14 @@ platform::Result<std::optional<std::vector<UserInfo>>> UserRepository::GetAllUse
   q.add(" ORDER BY a.userid DESC LIMIT ? OFFSET ?", pagesize, platform::page_offset(pageno, pagesize));
   platform::log::trace(q.sql());
 
-  auto users = db.raw<UserInfo>(q);
-  if (users && *users) {
-    for (UserInfo& u : **users) {
-      u.Status = platform::lower_text(u.Status);
-    }
+  auto users = db.raw_listing<UserInfo>(q, pagesize);
+  if (users) {
+    (void)users->each_chunk([](std::vector<UserInfo>& chunk) {
+      for (UserInfo& u : chunk) {
+        u.Status = platform::lower_text(u.Status);
+      }
+      return platform::Status{};
+    });
   }
   return users;
 }

@@ -37,9 +37,9 @@ class UserRepository {
   // The store's status; "" when there is no such store.
   platform::Result<std::string> GetLocationStatus(int64_t locationid);
 
-  platform::Result<std::optional<std::vector<UserInfo>>> GetAllUsers(int64_t roleid, int64_t tenantid,
-                                                                     int64_t pageno, int64_t pagesize,
-                                                                     const std::string& keyword);
+  platform::Result<platform::db::Listing<UserInfo>> GetAllUsers(int64_t roleid, int64_t tenantid,
+                                                                int64_t pageno, int64_t pagesize,
+                                                                const std::string& keyword);
   // Inserts the account in the caller's transaction, its password as given; the new id is stored
   // in the record.
   platform::Status InsertUser(platform::db::Executor& tx, User& user);

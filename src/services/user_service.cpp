@@ -137,7 +137,11 @@ platform::Status UserService::UpdateStaff(User user) {
     }
     user.Password = std::move(*stored);
   }
-  return repo.UpdateStaff(user);
+  platform::Status st = repo.UpdateStaff(user);
+  if (st && account_changed && (!user.Password.empty() || is_inactive(user.Status))) {
+    account_changed(user.Userid);
+  }
+  return st;
 }
 
 }  // namespace app

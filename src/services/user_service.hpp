@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +33,9 @@ class UserService {
   platform::Result<UserInfo> CreateUser(User user);
   // Writes the non-zero fields; a new password is hashed first.
   platform::Status UpdateStaff(User user);
+
+  // Told of an account whose password changed or that turned "InActive" (access control).
+  std::function<void(int64_t userid)> account_changed;
 
  private:
   UserRepository& repo;

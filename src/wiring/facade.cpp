@@ -4,6 +4,7 @@ namespace app {
 
 Facade::Facade(platform::db::Db& db)
     : pushClient(push::settings_from_env()),
+      access(AccessSettings::from_env()),
       userRepository(db),
       productRepository(db),
       orderRepository(db),
@@ -13,11 +14,13 @@ Facade::Facade(platform::db::Db& db)
       partnerRepository(db),
       customerRepository(db),
       stockRequestRepository(db),
+      authRepository(db),
       userService(userRepository),
       stockService(db, productRepository, stockRequestRepository),
       tenantService(db, tenantRepository, userRepository, customerRepository, orderRepository),
       orderService(db, orderRepository),
       otpService(db, utilsRepository, customerRepository, otp_settings_from_env()),
+      authService(authRepository, access),
       UserController(userService, userRepository),
       ProductController(productRepository),
       OrderController(orderRepository, orderService),
@@ -26,7 +29,15 @@ Facade::Facade(platform::db::Db& db)
       TenantController(tenantRepository, tenantService),
       PartnerController(partnerRepository),
       CustomerController(customerRepository, otpService),
-      StockRequestController(stockRequestRepository, stockService) {}
+      StockRequestController(stockRequestRepository, stockService),
+      AuthController(authService) {
+  // A password changed or an account turned "InActive" ends the account's tokens.
+  userService.account_changed = [this](int64_t userid) { access.revoke(false, userid); };
+  // Customers get a token for a one-time code.
+  authService.verify_code = [this](const std::string& contactno, int64_t configid, const std::string& code) {
+    return otpService.Verify(contactno, configid, code);
+  };
+}
 
 std::unique_ptr<Facade> NewFacade(platform::db::Db& db) {
   return std::make_unique<Facade>(db);

@@ -5,6 +5,7 @@
 // Built once at start-up, never changed after, shared by every request.
 #include <memory>
 
+#include "controllers/auth_controller.hpp"
 #include "controllers/customer_controller.hpp"
 #include "controllers/delivery_controller.hpp"
 #include "controllers/order_controller.hpp"
@@ -16,6 +17,8 @@
 #include "controllers/utils_controller.hpp"
 #include "lib/push_client.hpp"
 #include "platform/db/db.hpp"
+#include "services/access.hpp"
+#include "services/auth_service.hpp"
 #include "services/order_service.hpp"
 #include "services/otp_service.hpp"
 #include "services/stock_service.hpp"
@@ -32,6 +35,8 @@ struct Facade {
 
   // Push notifications to devices; its settings come from the environment. Nothing sends one yet.
   push::Client pushClient;
+  // Access control and its token keys (AUTH); nothing checks it while AUTH=off.
+  Access access;
 
   UserRepository userRepository;
   ProductRepository productRepository;
@@ -42,6 +47,7 @@ struct Facade {
   PartnerRepository partnerRepository;
   CustomerRepository customerRepository;
   StockRequestRepository stockRequestRepository;
+  AuthRepository authRepository;
 
   UserService userService;
   StockService stockService;
@@ -49,6 +55,7 @@ struct Facade {
   OrderService orderService;
   // Customers' one-time sign-in codes; its table exists only once AUTH=on has started a server.
   OtpService otpService;
+  AuthService authService;
 
   app::UserController UserController;
   app::ProductController ProductController;
@@ -59,6 +66,7 @@ struct Facade {
   app::PartnerController PartnerController;
   app::CustomerController CustomerController;
   app::StockRequestController StockRequestController;
+  app::AuthController AuthController;
 };
 
 std::unique_ptr<Facade> NewFacade(platform::db::Db& db);

@@ -8,11 +8,12 @@
 namespace app {
 
 struct RouteOptions {
-  // AUTH=on: the routes of access control too (the customers' sign-in code).
+  // AUTH=on: the routes of access control too (the token routes, the customers' sign-in code).
   bool auth = false;
 };
 
-// Registers every route of the API under "/live/api".
+// Registers every route of the API under "/live/api", with the access check when the facade's
+// access control is on.
 void RegisterRoutes(platform::http::Router& router, Facade& f, RouteOptions options = {});
 
 // Title, version and description of the API description (docs/openapi.json).

@@ -577,6 +577,86 @@ TEST_F(CoreDbTest, ChunkedReadsGiveEveryRowInOrderIntoFreshRecords) {
   EXPECT_EQ(calls, 0);
 }
 
+// A listing reads its rows 500 at a time while it is written: across the chunk boundaries it writes
+// exactly what a whole read would, whatever takes the text on meanwhile, and its cursor's
+// transaction is over once the rows end.
+TEST_F(CoreDbTest, ListingsWriteWhatAWholeReadWouldAcrossChunks) {
+  const platform::db::Statement all = Db::make("SELECT * FROM widgets WHERE qty >= ? ORDER BY widgetid", 0);
+  for (int rows : {0, 1, 500, 1000, 1001}) {
+    pg().exec("TRUNCATE widgets");
+    pg().exec(
+        "INSERT INTO widgets (name, qty, price) SELECT 'w' || i, i, i / 4.0 FROM generate_series(1, $1) i",
+        rows);
+    auto whole = db().list<Widget>(all);
+    ASSERT_TRUE(whole) << whole.error().message;
+    const std::string expected = encode(*whole);
+
+    auto listing = db().listing<Widget>(all);
+    ASSERT_TRUE(listing) << listing.error().message;
+    EXPECT_EQ(listing->empty(), rows == 0);
+    std::vector<size_t> chunks;
+    ASSERT_TRUE(listing->each_chunk([&](std::vector<Widget>& chunk) {
+      chunks.push_back(chunk.size());
+      return platform::Status{};
+    }));
+    size_t written = 0;
+    listing->when_written([&](size_t n) { written = n; });
+    std::string drained, out;
+    platform::json::Drain drain = [&](std::string& text) {
+      drained += text;
+      text.clear();
+    };
+    {
+      platform::json::ScopedDrain scope(&drain);
+      listing->write(out);
+    }
+    EXPECT_EQ(drained + out, expected) << rows;
+    EXPECT_EQ(written, static_cast<size_t>(rows));
+    std::vector<size_t> want;
+    for (int left = rows; left > 0; left -= 500) {
+      want.push_back(static_cast<size_t>(std::min(left, 500)));
+    }
+    EXPECT_EQ(chunks, want) << rows;
+    EXPECT_EQ(pg().scalar("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
+                          "AND state LIKE 'idle in transaction%'"),
+              "0")
+        << rows << ": the cursor's transaction is still open";
+
+    // A page known to fit in a chunk is read in one statement, to the same text.
+    auto page = Db::make("SELECT * FROM widgets WHERE qty >= ? ORDER BY widgetid LIMIT ?", 0, 10);
+    auto small = db().listing<Widget>(page, 10);
+    ASSERT_TRUE(small);
+    std::string small_text;
+    small->write(small_text);
+    EXPECT_EQ(small_text, encode(*db().list<Widget>(page)));
+
+    auto raw = db().raw_listing<Widget>(all);
+    ASSERT_TRUE(raw);
+    std::string raw_text;
+    raw->write(raw_text);
+    EXPECT_EQ(raw_text, rows == 0 ? "null" : expected);
+  }
+
+  // Inside a transaction the cursor is that transaction's, and the work around it commits.
+  auto st = db().transaction([&](Tx& tx) -> platform::Status {
+    auto listing = tx.listing<Widget>(all);
+    if (!listing) {
+      return listing.error();
+    }
+    std::string out;
+    listing->write(out);
+    EXPECT_EQ(out, encode(*db().list<Widget>(all)));
+    return platform::Status::of(tx.exec("UPDATE widgets SET qty = 0 WHERE name = 'w1'"));
+  });
+  ASSERT_TRUE(st) << st.error().message;
+  EXPECT_EQ(pg().scalar("SELECT qty FROM widgets WHERE name = 'w1'"), "0");
+
+  // A statement that fails is the listing's failure before anything is written.
+  auto failed = db().listing<Widget>("SELECT * FROM no_such_table");
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(db().value<int64_t>("SELECT 1").value(), 1);
+}
+
 TEST_F(CoreDbTest, BatchesReturnEveryResultOrTheFirstFailure) {
   std::vector<platform::db::Statement> ok;
   ok.push_back(Db::make("INSERT INTO widgets (name, qty) VALUES (?, ?)", "a", 1));

@@ -38,9 +38,13 @@ TEST(IdempotencyScope, NamesTheRouteAndTheOwnerIdsOfQueryAndTopLevelBody) {
       {"malformed", post("", R"({"tenantid":1,)"), "POST /x"},
       {"not declared as JSON", post("", R"({"tenantid":1})", "text/plain"), "POST /x"},
   };
+  Request signed_in = post("tenantid=7", "");
+  signed_in.principal = "u:10";
   for (const auto& c : cases) {
     EXPECT_EQ(idempotency_scope(c.req, "POST /x"), c.scope) << c.what;
   }
+  // With access control, callers naming the same ids do not share keys.
+  EXPECT_EQ(idempotency_scope(signed_in, "POST /x"), "POST /x principal=4:u:10 q:tenantid=1:7");
 }
 
 }  // namespace

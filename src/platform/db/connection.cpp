@@ -163,6 +163,8 @@ class Connection {
   // transactions opened inside it are savepoints, and so is each statement run outside them.
   bool enclosing = false;
   bool in_savepoint = false;
+  // Listing cursors open on this connection (each names its cursor by its depth).
+  int cursors = 0;
   // The first statement that failed inside the open transaction. The server has then aborted
   // the transaction, whatever the caller did with that error.
   std::optional<Error> tx_error;
@@ -800,6 +802,114 @@ Status Db::outermost(const std::function<Status(Tx&)>& fn, bool enclosing) {
   } left{c};
   return run_in(
       c, fn, [&] { (void)c.run(fixed("ROLLBACK")); }, fixed("COMMIT"));
+}
+
+namespace {
+
+// A listing's cursor on one connection. Opened outside a transaction it has one of its own,
+// from BEGIN until its rows end (COMMIT: statements the thread ran meanwhile joined it);
+// opened inside one it lives in that transaction and is closed by name.
+class ConnectionCursor : public Cursor {
+ public:
+  ConnectionCursor(Connection& c, std::string name, bool own_tx, int rows, std::source_location w)
+      : c_(c),
+        name_(std::move(name)),
+        own_tx_(own_tx),
+        rows_(rows),
+        fetch_(fetch(name_, rows, w)),
+        where_(w) {
+    ++c_.cursors;
+    if (own_tx_) {
+      c_.in_tx = true;
+      c_.tx_error.reset();
+    }
+  }
+  ~ConnectionCursor() override { close(); }
+  ConnectionCursor(const ConnectionCursor&) = delete;
+  ConnectionCursor& operator=(const ConnectionCursor&) = delete;
+
+  Result<Rows> next() override {
+    if (open_) {
+      auto rows = c_.run(fetch_);
+      if (!rows || rows->size() < rows_) {
+        close();
+      }
+      return rows;
+    }
+    return make_error("the listing's rows have ended");
+  }
+  bool done() const override { return !open_; }
+
+  static Statement fetch(const std::string& name, int rows, std::source_location w) {
+    return Statement{"FETCH FORWARD " + std::to_string(rows) + " FROM " + name, {}, w, {}};
+  }
+
+  void close() {
+    if (!open_) {
+      return;
+    }
+    open_ = false;
+    --c_.cursors;
+    if (own_tx_) {
+      (void)c_.run(Statement{c_.tx_error ? "ROLLBACK" : "COMMIT", {}, where_, {}});
+      c_.in_tx = false;
+      c_.tx_error.reset();
+    } else {
+      (void)c_.run(Statement{"CLOSE " + name_, {}, where_, {}});
+    }
+  }
+
+ private:
+  Connection& c_;
+  std::string name_;
+  bool own_tx_;
+  int rows_;
+  Statement fetch_;
+  std::source_location where_;
+  bool open_ = true;
+};
+
+// The first chunk of a statement's rows read through a cursor on `c`, in the round trip that opens
+// it; the cursor is kept for the rest only when the chunk was full.
+Result<CursorRows> cursor_on(Connection& c, const Statement& st, int rows) {
+  bool own_tx = !c.in_tx;
+  std::string name = "platform_listing" + std::to_string(c.cursors);
+  std::vector<Statement> opening;
+  if (own_tx) {
+    opening.push_back(Statement{"BEGIN", {}, st.where, {}});
+  }
+  opening.push_back(
+      Statement{"DECLARE " + name + " NO SCROLL CURSOR FOR " + st.text, st.args, st.where, st.secret});
+  opening.push_back(ConnectionCursor::fetch(name, rows, st.where));
+  auto opened = c.run_batch(opening);
+  if (!opened) {
+    if (own_tx) {
+      (void)c.run(Statement{"ROLLBACK", {}, st.where, {}});
+    }
+    return opened.error();
+  }
+  auto cursor = std::make_unique<ConnectionCursor>(c, std::move(name), own_tx, rows, st.where);
+  CursorRows out{std::move(opened->back()), nullptr};
+  if (out.first.size() < rows) {
+    cursor->close();
+  } else {
+    out.rest = std::move(cursor);
+  }
+  return out;
+}
+
+}  // namespace
+
+Result<CursorRows> open_cursor_on(Connection& c, const Statement& st, int rows) {
+  return cursor_on(c, st, rows);
+}
+
+Result<CursorRows> Db::open_cursor(const Statement& st, int rows) {
+  return cursor_on(connection(), st, rows);
+}
+
+Result<CursorRows> Tx::open_cursor(const Statement& st, int rows) {
+  return cursor_on(conn_, st, rows);
 }
 
 Result<Rows> Tx::run(const Statement& st) {

@@ -173,6 +173,126 @@ class Rows {
   mutable std::vector<int> fields_;
 };
 
+// The rows of a statement still to be read after its first chunk, through a cursor that holds the
+// connection's transaction (one of its own, or the one open on the thread) until the rows end.
+class Cursor {
+ public:
+  virtual ~Cursor() = default;
+  // The next chunk of rows; fewer than a chunk (none included), or a failure, ends the reading
+  // and closes the cursor.
+  virtual Result<Rows> next() = 0;
+  virtual bool done() const = 0;
+};
+
+// A statement's first chunk of rows and, when there may be more, the cursor for the rest.
+struct CursorRows {
+  Rows first;
+  std::unique_ptr<Cursor> rest;
+};
+
+// Rows read for a listing: one chunk at a time, while the listing is written as a JSON list, so
+// that however many rows it has, only a chunk's result, records and text exist at once (the text
+// is taken on by json::drain). `db.listing<T>(q)` reads the first chunk, so whether there are any
+// rows, and a failure to run the statement, are known before anything is written.
+//
+// Written once. Reading on after the first chunk runs statements on the thread's connection, so it
+// is written on the thread that read it while the connection's transaction (the cursor's) is open:
+// other statements the thread runs meanwhile join that transaction. A default listing is absent
+// and written as `null`; so is an empty one read with raw_listing().
+template <Described T>
+class Listing {
+ public:
+  Listing() = default;
+  Listing(std::vector<T> rows) : chunk_(std::move(rows)), present_(true) {}
+  Listing(CursorRows rows, bool empty_as_null = false)
+      : rest_(std::move(rows.rest)), present_(true), empty_as_null_(empty_as_null) {
+    take(rows.first);
+  }
+
+  // True unless absent.
+  explicit operator bool() const { return present_; }
+  // True when there are no rows at all (as read before anything is written).
+  bool empty() const { return chunk_.empty(); }
+  // Called once every row has been written, with how many there were.
+  void when_written(std::function<void(size_t rows)> fn) { written_ = std::move(fn); }
+  // Runs `fn` on each chunk's records before they are written, completing or adjusting them: on
+  // the first chunk at once (its failure returned), on each later one as it is read (its failure
+  // breaks the listing off as a failed read would).
+  Status each_chunk(std::function<Status(std::vector<T>& chunk)> fn) {
+    if (!chunk_.empty()) {
+      if (Status st = fn(chunk_); !st) {
+        return st;
+      }
+    }
+    each_ = std::move(fn);
+    return {};
+  }
+
+  // "[...]" (or `null`), the rest of the rows read chunk by chunk; throws json::WriteFailed when a
+  // chunk cannot be read.
+  void write(std::string& out) const {
+    if (!present_ || (empty_as_null_ && chunk_.empty())) {
+      out += "null";
+      return;
+    }
+    out += '[';
+    size_t n = 0;
+    for (bool first = true;; first = false) {
+      if (!first && each_ && !chunk_.empty()) {
+        if (Status st = each_(chunk_); !st) {
+          rest_.reset();
+          throw json::WriteFailed(st.error().text());
+        }
+      }
+      for (const T& rec : chunk_) {
+        if (n++ > 0) {
+          out += ',';
+        }
+        Traits<T>::write(out, rec);
+      }
+      if (!rest_) {
+        break;
+      }
+      json::drain(out);
+      auto more = rest_->next();
+      if (!more) {
+        rest_.reset();
+        throw json::WriteFailed(more.error().text());
+      }
+      take(*more);
+      if (rest_->done()) {
+        rest_.reset();
+      }
+    }
+    out += ']';
+    if (written_) {
+      written_(n);
+    }
+  }
+  // Written where it stands in an answer.
+  json::Ref ref() const {
+    return json::Ref{this,
+                     [](std::string& out, const void* p) { static_cast<const Listing*>(p)->write(out); }};
+  }
+
+ private:
+  void take(const Rows& rows) const {
+    chunk_.assign(static_cast<size_t>(rows.size()), T{});
+    for (int r = 0; r < rows.size(); ++r) {
+      rows.scan(r, chunk_[static_cast<size_t>(r)]);
+    }
+  }
+  mutable std::vector<T> chunk_;
+  mutable std::unique_ptr<Cursor> rest_;
+  bool present_ = false;
+  bool empty_as_null_ = false;
+  std::function<void(size_t)> written_;
+  std::function<Status(std::vector<T>&)> each_;
+};
+
+// Rows per chunk of a listing.
+inline constexpr int kListingChunk = 500;
+
 // Column values for inserts and updates, in order.
 using Columns = std::vector<std::pair<std::string, Arg>>;
 
@@ -230,6 +350,24 @@ class Executor {
       return rows.error();
     }
     return read_all<T>(*rows);
+  }
+
+  // A listing read a chunk at a time while it is written (see Listing): `[]` when no row comes
+  // back. `at_most`: the statement's LIMIT when it has one (a page's size); a page that fits in
+  // one chunk is read in one statement, without a cursor.
+  template <Described T, class... A>
+  Result<Listing<T>> listing(Sql sql, const A&... args) {
+    return listing<T>(make(sql, args...));
+  }
+  template <Described T>
+  Result<Listing<T>> listing(const Statement& st, int64_t at_most = 0) {
+    return listing_of<T>(st, at_most, false);
+  }
+
+  // As listing(), `null` when no row comes back (as raw()).
+  template <Described T>
+  Result<Listing<T>> raw_listing(const Statement& st, int64_t at_most = 0) {
+    return listing_of<T>(st, at_most, true);
   }
 
   // One record from the first row; a zero record when there is none.
@@ -374,9 +512,28 @@ class Executor {
 
  protected:
   virtual Result<std::vector<Rows>> run_batch(const std::vector<Statement>& st) = 0;
+  // The statement's first `rows` rows, and a cursor for the rest when there may be more.
+  virtual Result<CursorRows> open_cursor(const Statement& st, int rows) = 0;
   void log_not_found(const Statement& st);
 
  private:
+  template <Described T>
+  Result<Listing<T>> listing_of(const Statement& st, int64_t at_most, bool empty_as_null) {
+    Result<CursorRows> rows = CursorRows{};
+    if (at_most > 0 && at_most <= kListingChunk) {
+      auto all = run(st);
+      if (!all) {
+        return all.error();
+      }
+      rows->first = std::move(*all);
+    } else {
+      rows = open_cursor(st, kListingChunk);
+    }
+    if (!rows) {
+      return rows.error();
+    }
+    return Listing<T>(std::move(*rows), empty_as_null);
+  }
   template <Described T>
   static std::vector<T> read_all(const Rows& rows) {
     std::vector<T> out(static_cast<size_t>(rows.size()));
@@ -454,6 +611,7 @@ class Tx : public Executor {
 
  protected:
   Result<std::vector<Rows>> run_batch(const std::vector<Statement>& st) override;
+  Result<CursorRows> open_cursor(const Statement& st, int rows) override;
 
  private:
   static Statement cursor_open(const Statement& st);
@@ -488,8 +646,10 @@ class Reads : private Executor {
   using Executor::count;
   using Executor::first;
   using Executor::list;
+  using Executor::listing;
   using Executor::one;
   using Executor::raw;
+  using Executor::raw_listing;
   using Executor::value;
 
   // Sends these reads to a replica from now on; called once, before serving.
@@ -502,6 +662,7 @@ class Reads : private Executor {
  private:
   Result<Rows> run(const Statement& st) override;
   Result<std::vector<Rows>> run_batch(const std::vector<Statement>& st) override;
+  Result<CursorRows> open_cursor(const Statement& st, int rows) override;
 
   struct Replica;
   std::unique_ptr<Replica> replica_;
@@ -549,6 +710,7 @@ class Db : public Executor {
 
  protected:
   Result<std::vector<Rows>> run_batch(const std::vector<Statement>& st) override;
+  Result<CursorRows> open_cursor(const Statement& st, int rows) override;
 
  private:
   friend class Reads;

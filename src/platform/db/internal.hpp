@@ -73,5 +73,7 @@ void drop_thread_connection(const void* owner);
 Status open(Connection& c);
 Result<Rows> run_on(Connection& c, const Statement& st);
 bool in_transaction(const Connection& c);
+// A listing's first chunk of rows through a cursor on `c`, and the cursor when there are more.
+Result<CursorRows> open_cursor_on(Connection& c, const Statement& st, int rows);
 
 }  // namespace platform::db

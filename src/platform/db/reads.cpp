@@ -131,6 +131,23 @@ Result<Rows> Reads::run(const Statement& st) {
   return rows;
 }
 
+// As run(): a listing whose cursor cannot be opened on the replica is read from the primary. Once
+// its first chunk is read it stays where it is until its rows end.
+Result<CursorRows> Reads::open_cursor(const Statement& st, int rows) {
+  if (!replica_ || in_transaction(primary_.connection()) || !replica_->usable()) {
+    return primary_.open_cursor(st, rows);
+  }
+  auto read = open_cursor_on(replica_->connection(), st, rows);
+  if (!read && replica_failed(read.error())) {
+    replica_->fail(read.error());
+    return primary_.open_cursor(st, rows);
+  }
+  if (!read && recovery_conflict(read.error())) {
+    return primary_.open_cursor(st, rows);
+  }
+  return read;
+}
+
 // Not reachable: batches are writes, and Reads offers none.
 Result<std::vector<Rows>> Reads::run_batch(const std::vector<Statement>& st) {
   return primary_.batch(st);

@@ -1,8 +1,11 @@
 #include "platform/http/http.hpp"
 
+#include <atomic>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/json/text.hpp"
+#include "platform/ops/memory.hpp"
 
 namespace platform::http {
 namespace {
@@ -180,17 +183,7 @@ Response envelope(const Envelope& e) {
 }
 
 Response envelope(const Envelope& e, json::Value value) {
-  json::Object body = e.extra;
-  if (e.with_code) {
-    body.set("code", e.code);
-  }
-  body.set(std::string(e.key), std::move(value));
-  if (!e.error.empty()) {
-    body.set("error", e.error);
-  }
-  body.set("message", e.message);
-  body.set("status", e.ok);
-  return json(e.status, body);
+  return streamed_answer(e, std::move(value), {.status = 500, .code = 500, .ok = false});
 }
 
 Response failure(int code, std::string_view message) {
@@ -205,12 +198,91 @@ Response not_implemented() {
   return failure(501, "Not implemented");
 }
 
+namespace {
+thread_local AnswerStream* t_stream = nullptr;
+std::atomic<int64_t> g_max_page_size{0};
+}  // namespace
+
+AnswerStream* answer_stream() {
+  return t_stream;
+}
+
+AnswerStream* swap_answer_stream(AnswerStream* s) {
+  return std::exchange(t_stream, s);
+}
+
+ScopedAnswerStream::ScopedAnswerStream(AnswerStream* s) : previous_(t_stream) {
+  t_stream = s;
+}
+
+ScopedAnswerStream::~ScopedAnswerStream() {
+  t_stream = previous_;
+}
+
+Response streamed_answer(const Envelope& done, json::Value value, Envelope failed) {
+  json::Object body = done.extra;
+  if (done.with_code) {
+    body.set("code", done.code);
+  }
+  body.set(std::string(done.key), std::move(value));
+  if (!done.error.empty()) {
+    body.set("error", done.error);
+  }
+  body.set("message", done.message);
+  body.set("status", done.ok);
+  AnswerStream* stream = answer_stream();
+  Response head;
+  head.status = done.status;
+  head.content_type = "application/json";
+  bool began = false;
+  json::Drain drain = [&](std::string& out) {
+    began = true;
+    stream->send(head, out);
+  };
+  std::string why;
+  try {
+    json::ScopedDrain scope(stream != nullptr ? &drain : nullptr);
+    Response r = json(done.status, body);
+    if (began) {
+      r.streamed = true;
+      release_free_memory();
+    }
+    return r;
+  } catch (const json::WriteFailed& e) {
+    if (!began) {
+      why = e.what();
+    }
+  } catch (...) {
+    if (!began) {
+      throw;
+    }
+  }
+  if (began) {
+    // Whatever failed, the status and part of the answer went out already.
+    head.broken = true;
+    release_free_memory();
+    return head;
+  }
+  if (failed.message.empty()) {
+    failed.message = why;
+  }
+  return envelope(failed);
+}
+
+void set_max_page_size(int64_t rows) {
+  g_max_page_size.store(rows > 0 ? rows : 0, std::memory_order_relaxed);
+}
+
 Page page(const Request& req, PageOptions options) {
   auto read = [&](std::string_view name, int64_t fallback) {
     QueryInt v = req.query_int(name, {.fallback = fallback});
     return options.as_sent || v.value > 0 ? v.value : fallback;
   };
-  return Page{read("pageno", options.pageno), read("pagesize", options.size)};
+  Page p{read("pageno", options.pageno), read("pagesize", options.size)};
+  if (int64_t most = g_max_page_size.load(std::memory_order_relaxed); most > 0 && p.pagesize > most) {
+    p.pagesize = most;
+  }
+  return p;
 }
 
 }  // namespace platform::http

@@ -1,5 +1,6 @@
 #pragma once
 // What a handler sees of a request and gives back, and the answers all handlers share.
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -70,6 +71,9 @@ struct Request {
   // Set on a sign-in the throttle let through.
   std::optional<SigninAttempt> signin;
 
+  // Who the access check found the caller to be ("u:10", "c:500"); empty without access control.
+  std::string principal;
+
   // A query parameter: URL-decoded ("+" is a space), first occurrence; empty when absent. One
   // declared with other spellings: the first of them that has a value.
   std::string query(std::string_view name) const;
@@ -106,6 +110,41 @@ struct Response {
   std::string content_type;
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;
+  // Sent while it was written (a long listing, streamed_answer()): the status, the headers and the
+  // start of the body went out already; `body` is the rest.
+  bool streamed = false;
+  // Broke off after it started going out: the connection is closed without ending the answer.
+  bool broken = false;
+  // The answer to a HEAD request that was streamed: bytes of the body counted (for its length) but
+  // not kept.
+  size_t counted = 0;
+};
+
+// Where the server sends a long answer while a worker is still writing it (chunked transfer
+// coding): set for the request the calling thread handles, when its client can take one.
+class AnswerStream {
+ public:
+  virtual ~AnswerStream() = default;
+  // Sends `head`'s status and headers (on the first call) and then `bytes`, which it empties, as
+  // the answer's next part; waits while the client is behind. Throws json::WriteFailed once the
+  // client no longer takes the answer.
+  virtual void send(const Response& head, std::string& bytes) = 0;
+};
+// The calling thread's answer stream, or null.
+AnswerStream* answer_stream();
+// Replaces the calling thread's answer stream, returning the one it had (for code that switches
+// between requests on one thread).
+AnswerStream* swap_answer_stream(AnswerStream* s);
+// Sets the calling thread's answer stream for as long as it lives.
+class ScopedAnswerStream {
+ public:
+  explicit ScopedAnswerStream(AnswerStream* s);
+  ~ScopedAnswerStream();
+  ScopedAnswerStream(const ScopedAnswerStream&) = delete;
+  ScopedAnswerStream& operator=(const ScopedAnswerStream&) = delete;
+
+ private:
+  AnswerStream* previous_;
 };
 
 // A JSON answer of any value (an envelope map, a record, a list).
@@ -147,10 +186,37 @@ std::string body_error(const Request& req, T& out) {
 // 501 for a route whose handler is not built yet.
 Response not_implemented();
 
+// The envelope `done` around a value that may be written while it is read (a listing's `ref()`,
+// which reads on a chunk at a time). Once the answer outgrows json::kDrainAt it goes out while
+// the rest is written, through the request's answer stream; a smaller one, and any without a
+// stream, is answered whole. A read that fails before anything went out is answered with
+// `failed` (its empty message the error's text); one that fails later breaks the answer off.
+// envelope(e, value) is this with a plain 500 as `failed`.
+Response streamed_answer(const Envelope& done, json::Value value, Envelope failed);
+
+// A value written while it is read (a db::Listing).
+template <class T>
+concept Streamable = requires(const T& v) {
+  { v.ref() } -> std::same_as<json::Ref>;
+};
+template <Streamable T>
+Response envelope(const Envelope& e, const T& value) {
+  return envelope(e, json::Value(value.ref()));
+}
+// A value as it stands in an answer: a Streamable one written while it is read.
+template <class T>
+json::Value answer_value(const T& value) {
+  if constexpr (Streamable<T>) {
+    return json::Value(value.ref());
+  } else {
+    return json::Value(value);
+  }
+}
+
 // A read's value, or `null` when it failed: for the reads that answer a failure as no rows.
 template <class T>
 json::Value or_null(const Result<T>& result) {
-  return result ? json::Value(*result) : json::Value(nullptr);
+  return result ? answer_value(*result) : json::Value(nullptr);
 }
 
 // The answer of a read: the envelope `done` with the value, or, when it failed, the envelope
@@ -166,8 +232,11 @@ Response answer(const Result<T>& result, const Envelope& done = {.message = "Suc
     }
     return envelope(failed);
   }
-  return envelope(done, *result);
+  return streamed_answer(done, answer_value(*result), failed);
 }
+
+// The largest page a listing gives (0: no bound); set once at start-up from MAX_PAGE_SIZE.
+void set_max_page_size(int64_t rows);
 
 // How page() reads `pageno` and `pagesize`: the values it takes when they are not sent, and
 // whether a value that is sent but not a positive number is kept as sent (0 when not a number)
@@ -177,7 +246,8 @@ struct PageOptions {
   int64_t size = 10;
   bool as_sent = false;
 };
-// The page a listing asks for: page(req, {.size = 50}).
+// The page a listing asks for: page(req, {.size = 50}). A `pagesize` above the largest page
+// (set_max_page_size) is taken as that size.
 Page page(const Request& req, PageOptions options);
 
 std::string url_decode(std::string_view s);

@@ -14,8 +14,8 @@ namespace {
 
 constexpr size_t kMaxKeyLength = 255;
 
-// The ids that say whose request it is. When access control lands, the token's principal is
-// added to the scope here (idempotency_scope), ahead of these.
+// The ids that say whose request it is; with access control on, the caller's principal comes
+// first (idempotency_scope).
 constexpr std::array<std::string_view, 4> kScopeIds = {"tenantid", "customerid", "userid", "partnerid"};
 
 // The key as sent, when the request has the header.
@@ -142,6 +142,7 @@ constexpr const char* kSweep =
 
 std::string idempotency_scope(const Request& req, std::string_view route) {
   std::string scope(route);
+  add_scope(scope, "", "principal", req.principal);
   for (auto name : kScopeIds) {
     add_scope(scope, "q:", name, req.undeclared_query(name));
   }

@@ -42,7 +42,7 @@ void add_vary(Response& res, std::string_view value) {
   res.headers.emplace_back("Vary", std::string(value));
 }
 
-Response preflight(const Request& req) {
+Response preflight(const Request& req, bool authorization) {
   Response r;
   r.status = 204;
   add_vary(r, "Origin");
@@ -55,6 +55,9 @@ Response preflight(const Request& req) {
   if (requests_header(req, kIdempotencyKey)) {
     allow += ',';
     allow += kIdempotencyKey;
+  }
+  if (authorization) {
+    allow += ",Authorization";
   }
   r.headers.emplace_back("Access-Control-Allow-Headers", std::move(allow));
   return r;
@@ -102,7 +105,7 @@ Dispatcher::Step Dispatcher::begin(Request& req) const {
     return s;
   }
   if (req.method == "OPTIONS") {
-    s.answer = preflight(req);
+    s.answer = preflight(req, static_cast<bool>(router_.guard()));
     return s;
   }
   auto match = router_.find(req.method, req.path);
@@ -111,11 +114,15 @@ Dispatcher::Step Dispatcher::begin(Request& req) const {
     s.route = match.route;
     const Doc& doc = router_.docs()[static_cast<size_t>(match.route)];
     req.declared = &doc.query;
-    if (throttle_ != nullptr && doc.signin) {
-      if ((s.answer = throttle_->check(req))) {
-        s.handler = nullptr;
-        finish(*s.answer);
-      }
+    if (router_.guard()) {
+      s.answer = router_.guard()(req, doc);
+    }
+    if (!s.answer && throttle_ != nullptr && doc.signin) {
+      s.answer = throttle_->check(req);
+    }
+    if (s.answer) {
+      s.handler = nullptr;
+      finish(*s.answer);
     }
     return s;
   }

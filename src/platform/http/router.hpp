@@ -2,6 +2,7 @@
 // The route table: method + path -> handler. Paths match without regard to letter case and
 // ignore one trailing "/"; HEAD is served by the GET route.
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -28,6 +29,22 @@ inline constexpr Schema plain(const char* type) {
   return Schema{nullptr, false, type};
 }
 
+// What a route's data belongs to, for the access check made before its handler runs when
+// access control is on (the check itself is the Router's guard).
+enum class Touches {
+  unset,      // not declared: only platform operators
+  open,       // no token needed: sign-ins, registration
+  reference,  // public reference data and shop fronts: no token needed
+  tenant,     // one tenant's data (its owner, its store accounts)
+  store,      // one store's data (its account, its tenant's owner)
+  customer,   // one customer's own data: its profile, addresses, requests, shops (itself)
+  purchase,   // between a customer and a tenant: orders, the customer's link to a shop (the customer
+              // itself, or the tenant's staff naming their tenant)
+  rider,      // an app user's own: a rider's queue and deliveries, a profile (itself)
+  partner,    // one delivery partner's data (its users)
+  platform,   // cross-tenant lists and reports: platform operators only
+};
+
 // What the API description says of a route beyond its method and path.
 struct Doc {
   QueryParams query{};    // the query parameters it reads (query_params.hpp)
@@ -49,10 +66,18 @@ struct Doc {
   // A sign-in: refused attempts are counted by account name and client address and slow both
   // down (platform/http/throttle.hpp) when sign-in throttling is on.
   bool signin = false;
+  // What its data belongs to (the access check).
+  Touches touches = Touches::unset;
+  // Served only when access control is on (the token routes).
+  bool auth_only = false;
 };
 
 class Router {
  public:
+  // Runs after routing and before the handler, on the I/O thread (no database): an answer
+  // refuses the request; otherwise it may set the request's `principal`.
+  using Guard = std::function<std::optional<Response>(Request&, const Doc&)>;
+
   void add(std::string_view method, std::string_view path, Handler h, Doc doc = {});
 
   struct Match {
@@ -70,6 +95,11 @@ class Router {
   // The key a path is matched by: lower case, one trailing "/" removed.
   static std::string normalise(std::string_view path);
 
+  // Access control: the guard every routed request passes, and the Authorization header allowed
+  // by the CORS preflight. None by default.
+  void guard_with(Guard g) { guard_ = std::move(g); }
+  const Guard& guard() const { return guard_; }
+
  private:
   struct Entry {
     Handler handler;
@@ -78,6 +108,7 @@ class Router {
   std::unordered_map<std::string, std::unordered_map<std::string, Entry>> by_path_;
   std::vector<std::pair<std::string, std::string>> order_;
   std::vector<Doc> docs_;
+  Guard guard_;
 };
 
 // A path prefix for registering routes: group("/v1/web/orders").get("tenant/getorders", c, &C::GetOrders).

@@ -29,6 +29,7 @@
 #include "platform/db/db.hpp"
 #include "platform/http/idempotency.hpp"
 #include "platform/http/request_reader.hpp"
+#include "platform/json/json.hpp"
 #include "platform/ops/access_log.hpp"
 #include "platform/ops/log.hpp"
 #include "platform/ops/metrics.hpp"
@@ -150,6 +151,19 @@ class HandlerFiber final : public Suspender, public std::enable_shared_from_this
     return ready;
   }
 
+  // On the fiber: starts an asynchronous operation, giving `start` its completion handler (bound to
+  // the loop), and suspends until it completes; its error.
+  template <class Start>
+  boost::system::error_code await(Start&& start) {
+    boost::system::error_code result;
+    start(asio::bind_executor(loop_, [&](boost::system::error_code ec, size_t) {
+      result = ec;
+      resume();
+    }));
+    suspend();
+    return result;
+  }
+
   void apart(const std::function<void()>& work) override {
     std::exception_ptr failed;
     asio::post(apart_, [&, self = shared_from_this()] {
@@ -203,11 +217,19 @@ class HandlerFiber final : public Suspender, public std::enable_shared_from_this
     }
   }
 
-  // On the fiber: back to whoever resumed it, until resumed again.
+  // On the fiber: back to whoever resumed it, until resumed again. The request's thread-local
+  // state (its context, answer stream and drain) leaves the thread with it and comes back with it,
+  // so the loop's other handlers never see it.
   void suspend() {
+    RequestContext* request = swap_request(nullptr);
+    AnswerStream* stream = swap_answer_stream(nullptr);
+    json::Drain* drain = json::swap_drain(nullptr);
     leaving(false);
     caller_ = std::move(caller_).resume();
     arrived();
+    swap_request(request);
+    swap_answer_stream(stream);
+    json::swap_drain(drain);
   }
 
   // The sanitizer's view of the switches (nothing in other builds).
@@ -240,6 +262,64 @@ class HandlerFiber final : public Suspender, public std::enable_shared_from_this
   bool done_ = false;
   Response result_;
   std::exception_ptr failed_;
+};
+
+// A long answer the handler sends while it writes it (AnswerStream): each part goes to the
+// connection from the handler's fiber, which is suspended until the client has taken it. Once a
+// write fails or outlasts the body bound, the answer is cut: that part and every later one fail,
+// and the connection is closed. To a HEAD request the parts are only counted, for the length.
+struct FiberAnswer final : AnswerStream {
+  FiberAnswer(HandlerFiber& f, beast::tcp_stream& s, unsigned v, bool k, bool head,
+              std::chrono::milliseconds bound)
+      : fiber(f), stream(s), version(v), keep(k), count_only(head), write_bound(bound) {}
+
+  void send(const Response& h, std::string& bytes) override {
+    if (count_only) {
+      counted += bytes.size();
+      bytes.clear();
+      return;
+    }
+    if (!cut && !head_sent) {
+      Response first = h;
+      Dispatcher::finish(first);
+      bhttp::response<bhttp::empty_body> msg{static_cast<bhttp::status>(first.status), version};
+      for (auto& [k, v] : first.headers) {
+        msg.insert(k, v);
+      }
+      msg.set(bhttp::field::content_type, first.content_type);
+      msg.keep_alive(keep && version >= 11);
+      msg.chunked(version >= 11);
+      bhttp::response_serializer<bhttp::empty_body> sr{msg};
+      head_sent = true;
+      stream.expires_after(write_bound);
+      cut = static_cast<bool>(
+          fiber.await([&](auto done) { bhttp::async_write_header(stream, sr, std::move(done)); }));
+    }
+    if (!cut) {
+      stream.expires_after(write_bound);
+      cut = static_cast<bool>(fiber.await([&](auto done) {
+        if (version >= 11) {
+          asio::async_write(stream, bhttp::make_chunk(asio::buffer(bytes)), std::move(done));
+        } else {
+          asio::async_write(stream, asio::buffer(bytes), std::move(done));
+        }
+      }));
+    }
+    if (cut) {
+      throw json::WriteFailed("the client no longer takes the answer");
+    }
+    bytes.clear();
+  }
+
+  HandlerFiber& fiber;
+  beast::tcp_stream& stream;
+  unsigned version;
+  bool keep;
+  bool count_only;
+  std::chrono::milliseconds write_bound;
+  size_t counted = 0;
+  bool head_sent = false;
+  bool cut = false;
 };
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -299,7 +379,7 @@ struct Server::Impl {
       msg.set(bhttp::field::content_type, res.content_type);
     }
     msg.keep_alive(keep);
-    size_t length = res.body.size();
+    size_t length = res.body.size() + res.counted;
     if (head) {
       msg.set(bhttp::field::content_length, std::to_string(length));
     } else {
@@ -376,7 +456,42 @@ struct Server::Impl {
   // The handler's answer, or none when the client went away before it started. It runs on this
   // session's loop as a stackful coroutine with a lane of the pool, or, when none was free within
   // the wait bound, with none: its statements then fail at once.
-  asio::awaitable<std::optional<Response>> run_handler(const Handler& h, int route, Request& req, int fd) {
+  // A part of a streamed answer from the session (its end): a chunk, or to an HTTP/1.0 client,
+  // which has no chunks, the bytes of a body that ends when the connection closes.
+  static asio::awaitable<beast::error_code> write_part(beast::tcp_stream& stream, const std::string& part,
+                                                       unsigned version) {
+    auto [ec, n] = version >= 11 ? co_await asio::async_write(stream, bhttp::make_chunk(asio::buffer(part)),
+                                                              asio::as_tuple(asio::use_awaitable))
+                                 : co_await asio::async_write(stream, asio::buffer(part),
+                                                              asio::as_tuple(asio::use_awaitable));
+    co_return ec;
+  }
+
+  // Ends a streamed answer with its last part; false when it could not be ended (the connection is
+  // then closed, so the client sees the answer broken off).
+  asio::awaitable<bool> end_stream(const FiberAnswer& answer, beast::tcp_stream& stream, const Response& res,
+                                   unsigned version) {
+    if (res.broken || !answer.head_sent || answer.cut) {
+      co_return false;
+    }
+    beast::error_code ec;
+    stream.expires_after(limits.body_timeout);
+    if (!res.body.empty()) {
+      ec = co_await write_part(stream, res.body, version);
+    }
+    if (!ec && version >= 11) {
+      std::tie(ec, std::ignore) =
+          co_await asio::async_write(stream, bhttp::make_chunk_last(), asio::as_tuple(asio::use_awaitable));
+    }
+    co_return !ec;
+  }
+
+  // An answer the handler streams is written from its fiber as it comes (`version`, `keep`: its
+  // framing; to a HEAD request it is only counted).
+  asio::awaitable<std::optional<Response>> run_handler(const Handler& h, int route, Request& req,
+                                                       beast::tcp_stream& stream, bool head, unsigned version,
+                                                       bool keep) {
+    int fd = stream.socket().native_handle();
     if (metrics != nullptr) {
       metrics->handler_queued();
     }
@@ -413,6 +528,7 @@ struct Server::Impl {
       }
       auto fiber = std::make_shared<HandlerFiber>(co_await asio::this_coro::executor, apart_pool, stacks);
       context.suspender = fiber.get();
+      FiberAnswer answer(*fiber, stream, version, keep, head, limits.body_timeout);
       res = co_await fiber->run([&]() -> Response {
         RequestScope in_request(context);
         if (keys != nullptr) {
@@ -420,8 +536,20 @@ struct Server::Impl {
           Dispatcher::finish(r);
           return r;
         }
+        ScopedAnswerStream out(&answer);
         return Dispatcher::invoke(h, req);
       });
+      if (answer.count_only && res->streamed && !res->broken) {
+        res->streamed = false;
+        res->counted = answer.counted;
+      }
+      if (res->streamed || res->broken || answer.head_sent) {
+        // An answer other than the stream's end (the handler failed some other way once it had
+        // started) cannot follow what went out: the stream is broken off.
+        res->broken = res->broken || !res->streamed;
+        res->streamed = true;
+        res->broken = !co_await end_stream(answer, stream, *res, version);
+      }
     }
     if (metrics != nullptr) {
       metrics->handler_done();
@@ -513,13 +641,24 @@ struct Server::Impl {
       if (step.answer) {
         res = std::move(*step.answer);
       } else {
-        auto done = co_await run_handler(*step.handler, step.route, req, stream.socket().native_handle());
+        auto done = co_await run_handler(*step.handler, step.route, req, stream, head, version,
+                                         msg.keep_alive() && !draining);
         if (!done) {
           break;
         }
         res = std::move(*done);
       }
       unsigned status = res.status;
+      if (res.streamed) {
+        // Written as it was made; a broken one ends the connection.
+        if (metrics != nullptr || access_log) {
+          observed(req, step.route, status, std::chrono::steady_clock::now() - started);
+        }
+        if (res.broken || !msg.keep_alive() || draining || version < 11) {
+          break;
+        }
+        continue;
+      }
       bool replayed = std::any_of(res.headers.begin(), res.headers.end(),
                                   [](const auto& h) { return h.first == kReplayed; });
       bool keep = msg.keep_alive() && !draining;

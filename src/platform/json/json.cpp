@@ -204,4 +204,26 @@ std::string to_string(const Value& v) {
   return out;
 }
 
+namespace {
+thread_local Drain* t_drain = nullptr;
+}
+
+void drain(std::string& out) {
+  if (t_drain != nullptr && out.size() >= kDrainAt) {
+    (*t_drain)(out);
+  }
+}
+
+Drain* swap_drain(Drain* d) {
+  return std::exchange(t_drain, d);
+}
+
+ScopedDrain::ScopedDrain(Drain* d) : previous_(t_drain) {
+  t_drain = d;
+}
+
+ScopedDrain::~ScopedDrain() {
+  t_drain = previous_;
+}
+
 }  // namespace platform::json

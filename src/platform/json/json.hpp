@@ -2,6 +2,7 @@
 // The service writes its own JSON: keys of maps in ascending byte order, records in field
 // declaration order, "<" ">" "&" escaped, numbers in their shortest round-trip form.
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
@@ -28,6 +29,34 @@ inline void append_number(std::string& out, int64_t v) {
 // Encodes any described value (records, lists of records, optionals). Defined in record.hpp.
 template <class T>
 std::string encode(const T& value);
+
+// A value written while it is read (a listing) could not be written whole: the read failed, or
+// the client stopped taking the answer. What was written is incomplete.
+struct WriteFailed : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Where the text written so far goes while a long value is still being written: a writer calls
+// drain(out) at points where the text may be taken (between chunks of a listing), and the
+// calling thread's drain, when one is set, takes it once it has grown past `kDrainAt` bytes,
+// leaving `out` empty. Without a drain the text stays in `out`.
+using Drain = std::function<void(std::string& out)>;
+inline constexpr size_t kDrainAt = size_t{256} << 10;
+void drain(std::string& out);
+// Sets the calling thread's drain for as long as it lives (none when `d` is null).
+// Replaces the calling thread's drain, returning the one it had (for code that switches between
+// requests on one thread).
+Drain* swap_drain(Drain* d);
+class ScopedDrain {
+ public:
+  explicit ScopedDrain(Drain* d);
+  ~ScopedDrain();
+  ScopedDrain(const ScopedDrain&) = delete;
+  ScopedDrain& operator=(const ScopedDrain&) = delete;
+
+ private:
+  Drain* previous_;
+};
 
 // Pre-encoded JSON text.
 struct Raw {

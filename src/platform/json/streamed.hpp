@@ -46,6 +46,22 @@ size_t encoded_size_bound(const std::vector<T>& records) {
   return room;
 }
 
+// A record whose last field is a list, written up to that field's value: `{"id":1,...,"items":`,
+// for its list to be written after it (and then its closing brace).
+template <Described R>
+void write_head(std::string& out, const R& record) {
+  R head = record;
+  const Field& last = R::record_info().fields.back();
+  ReadState st;
+  last.ops->read_json(boost::json::array(), last.in(static_cast<void*>(&head)), st);
+  size_t at = out.size();
+  Traits<R>::write(out, head);
+  if (out.size() < at + 3 || out.compare(out.size() - 3, 3, "[]}") != 0) {
+    throw std::logic_error("json: the streamed record's last field is not a list it writes");
+  }
+  out.resize(out.size() - 3);
+}
+
 // Answers this long take their room at once and give the thread's free heap back once written.
 inline constexpr size_t kLongAnswer = size_t{1} << 20;
 
@@ -66,17 +82,9 @@ class StreamedRecord {
 
   // The record with its last field (a list; its value in `record` is ignored) opened.
   void open(const R& record) {
-    R head = record;
-    const Field& last = R::record_info().fields.back();
-    ReadState st;
-    last.ops->read_json(boost::json::array(), last.in(static_cast<void*>(&head)), st);
-    size_t at = out_.size();
-    Traits<R>::write(out_, head);
-    if (out_.size() < at + 3 || out_.compare(out_.size() - 3, 3, "[]}") != 0) {
-      throw std::logic_error("json: the streamed record's last field is not a list it writes");
-    }
-    out_.resize(out_.size() - 2);
-    list_at_ = out_.size() - 1;
+    write_head(out_, record);
+    list_at_ = out_.size();
+    out_ += '[';
     first_ = true;
   }
 

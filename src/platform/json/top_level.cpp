@@ -8,26 +8,37 @@
 namespace platform::json {
 namespace {
 
-// The parser's handler: collects the values of `names` at depth 1.
-struct TopLevelValues : ParserHandler {
+// The parser's handler: collects the values of `names` at the levels read.
+struct MemberReader : ParserHandler {
   std::span<const std::string_view> names;
-  std::vector<std::string> values;
+  bool in_list = false;
+  std::vector<TopLevelMember>* out = nullptr;
   int depth = 0;
-  int wanted = -1;  // the name whose value comes next, when at the top level
+  bool list_root = false;
+  int wanted = -1;  // the name whose value comes next, when at a level that is read
   std::string part;
 
-  void take(std::string_view v) {
-    if (depth == 1 && wanted >= 0) {
-      values[static_cast<size_t>(wanted)] = std::string(v);
+  // Objects at depth 1, or at depth 2 inside a top-level list.
+  bool read_here() const { return depth == 1 ? !list_root : in_list && list_root && depth == 2; }
+
+  void take(std::string_view v, bool boolean = false) {
+    if (wanted >= 0) {
+      out->push_back({static_cast<size_t>(wanted), std::string(v), boolean});
     }
     wanted = -1;
     part.clear();
   }
+  void open(bool list) {
+    if (depth == 0) {
+      list_root = list;
+    }
+    ++depth;
+    wanted = -1;
+  }
   bool on_document_begin(error_code&) { return true; }
   bool on_document_end(error_code&) { return true; }
   bool on_object_begin(error_code&) {
-    ++depth;
-    wanted = -1;
+    open(false);
     return true;
   }
   bool on_object_end(size_t, error_code&) {
@@ -35,8 +46,7 @@ struct TopLevelValues : ParserHandler {
     return true;
   }
   bool on_array_begin(error_code&) {
-    ++depth;
-    wanted = -1;
+    open(true);
     return true;
   }
   bool on_array_end(size_t, error_code&) {
@@ -50,7 +60,7 @@ struct TopLevelValues : ParserHandler {
   bool on_key(string_view s, size_t, error_code&) {
     part.append(s.data(), s.size());
     wanted = -1;
-    if (depth == 1) {
+    if (read_here()) {
       for (size_t i = 0; i < names.size(); ++i) {
         if (iequals(names[i], part)) {
           wanted = static_cast<int>(i);
@@ -88,8 +98,8 @@ struct TopLevelValues : ParserHandler {
     take(part);
     return true;
   }
-  bool on_bool(bool, error_code&) {
-    take({});
+  bool on_bool(bool b, error_code&) {
+    take({}, b);
     return true;
   }
   bool on_null(error_code&) {
@@ -108,20 +118,33 @@ std::optional<std::vector<std::string>> top_level_values(std::string_view body,
          (body.front() == ' ' || body.front() == '\n' || body.front() == '\r' || body.front() == '\t')) {
     body.remove_prefix(1);
   }
-  if (body.empty() || body.front() != '{') {
+  std::vector<TopLevelMember> members;
+  if (body.empty() || body.front() != '{' || !top_level_members(body, names, false, members)) {
     return std::nullopt;
   }
+  std::vector<std::string> values(names.size());
+  for (auto& m : members) {
+    values[m.name] = std::move(m.value);
+  }
+  return values;
+}
+
+bool top_level_members(std::string_view json, std::span<const std::string_view> names, bool in_list,
+                       std::vector<TopLevelMember>& out) {
+  std::vector<TopLevelMember> found;
   boost::json::parse_options opt;
   opt.max_depth = 64;
-  boost::json::basic_parser<TopLevelValues> p(opt);
+  boost::json::basic_parser<MemberReader> p(opt);
   p.handler().names = names;
-  p.handler().values.resize(names.size());
+  p.handler().in_list = in_list;
+  p.handler().out = &found;
   boost::json::error_code ec;
-  p.write_some(false, body.data(), body.size(), ec);
+  p.write_some(false, json.data(), json.size(), ec);
   if (ec) {
-    return std::nullopt;
+    return false;
   }
-  return std::move(p.handler().values);
+  out.insert(out.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+  return true;
 }
 
 }  // namespace platform::json

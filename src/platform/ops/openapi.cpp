@@ -360,6 +360,31 @@ constexpr std::string_view kRefusalNote =
     " A refusal may also come with HTTP 200 (or the success's status): `status` false and the refusal's "
     "code in `code`; check `status` before reading the value.";
 
+// Whether the access check (AUTH=on) may refuse the route's requests before its handler runs.
+bool checked(const Doc& doc) {
+  return doc.touches != Touches::open && doc.touches != Touches::reference;
+}
+
+constexpr std::string_view kAuthOnly = "Only with AUTH=on (with AUTH=off the path answers 404). ";
+
+// The access check's refusals, beside the route's own 401 and 403 if it has them.
+void add_access_answers(bj::object& out) {
+  auto add = [&](unsigned status, std::string_view text) {
+    bj::value& entry = out[std::to_string(status)];
+    if (!entry.is_object()) {
+      entry = bj::object{{"description", bj::string("Only with AUTH=on: " + std::string(text))},
+                         {"content", bj::object{}}};
+    } else {
+      bj::string& was = entry.as_object()["description"].as_string();
+      was = std::string(was) + " Or, only with AUTH=on: " + std::string(text);
+    }
+    entry.as_object()["content"].as_object()["application/json"] =
+        bj::object{{"schema", bj::object{{"$ref", schema_ref(kEnvelope)}}}};
+  };
+  add(401, "no bearer token, or one that is malformed, expired, revoked or signed with an unknown key.");
+  add(403, "the token's principal may not reach the ids the request names.");
+}
+
 bj::object responses(const Doc& doc, Schemas& schemas) {
   std::string_view envelope = doc.uncoded ? kUncoded : kEnvelope;
   bj::value details = schemas.of_schema(doc.answer);
@@ -468,7 +493,8 @@ std::string openapi_document(const Router& router, const ApiInfo& info) {
     const Doc& doc = router.docs()[i];
     bj::object op{{"operationId", bj::string(operation_id(method, path))},
                   {"summary", bj::string(method + " " + path)},
-                  {"description", bj::string(operation_text(method, path, doc) + std::string(kRefusalNote))},
+                  {"description", bj::string((doc.auth_only ? std::string(kAuthOnly) : std::string()) +
+                                             operation_text(method, path, doc) + std::string(kRefusalNote))},
                   {"tags", bj::array{bj::value(tag_of(path))}}};
     tags.insert(tag_of(path));
     bj::array params = parameters(doc.query);
@@ -489,6 +515,11 @@ std::string openapi_document(const Router& router, const ApiInfo& info) {
     op["responses"] = responses(doc, schemas);
     if (doc.idempotent) {
       add_idempotency_answers(op["responses"].as_object());
+    }
+    if (checked(doc)) {
+      add_access_answers(op["responses"].as_object());
+      // No credentials with AUTH=off; a bearer token with AUTH=on.
+      op["security"] = bj::array{bj::object{}, bj::object{{"bearer", bj::array{}}}};
     }
     bj::value& entry = paths[path];
     if (!entry.is_object()) {
@@ -512,7 +543,15 @@ std::string openapi_document(const Router& router, const ApiInfo& info) {
       {"security", bj::array{}},
       {"tags", std::move(tag_list)},
       {"paths", std::move(paths)},
-      {"components", bj::object{{"schemas", schemas.take()}}}};
+      {"components",
+       bj::object{
+           {"schemas", schemas.take()},
+           {"securitySchemes", bj::object{{"bearer", bj::object{{"type", "http"},
+                                                                {"scheme", "bearer"},
+                                                                {"description",
+                                                                 "Only with AUTH=on: a token from POST "
+                                                                 "/live/api/v1/auth/token in "
+                                                                 "\"Authorization: Bearer <token>\"."}}}}}}}};
   std::string out;
   pretty(out, doc, 0);
   out += '\n';
