@@ -160,6 +160,25 @@ TEST_F(ListingMemoryTest, StreamedAnswerIsTheWholeAnswerByteForByte) {
   EXPECT_EQ(past.body, streamed.body);
 }
 
+// Streamed answers whose handlers take turns on one I/O thread (each suspended while its client or
+// the database is behind) keep their own stream: every one is the same bytes as the page alone.
+TEST_F(ListingMemoryTest, StreamsSharingOneThreadKeepTheirOwnAnswers) {
+  TestServer one_thread(db().name(), {{"HTTP_THREADS", "1"}});
+  const std::string page = kListing + "?pagesize=20000&pageno=2";
+  Fetched alone = fetch(one_thread.port(), page);
+  ASSERT_TRUE(alone.complete);
+  ASSERT_EQ(alone.transfer_encoding, "chunked");
+  std::vector<std::future<Fetched>> three;
+  for (int i = 0; i < 3; ++i) {
+    three.push_back(std::async(std::launch::async, [&] { return fetch(one_thread.port(), page); }));
+  }
+  for (auto& f : three) {
+    Fetched got = f.get();
+    EXPECT_TRUE(got.complete);
+    EXPECT_TRUE(got.body == alone.body) << got.body.size() << " bytes against " << alone.body.size();
+  }
+}
+
 // Every row of a 100,000-order page, with the server's memory bounded while it answers and given
 // back afterwards; then four such pages at once, one of them to an HTTP/1.0 client.
 TEST_F(ListingMemoryTest, HundredThousandRowsInBoundedMemory) {
