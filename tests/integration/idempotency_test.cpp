@@ -104,9 +104,12 @@ class IdempotencyTest : public ServerTest {
   int64_t orders_of(int64_t tenant) {
     return std::stoll(db().scalar("SELECT count(*) FROM orders WHERE tenantid = $1", tenant));
   }
+  // pg_locks shows every database of the cluster, and each test's database is a copy of one
+  // template, so its orders table has the same oid in the others: the database is named too.
   bool waiting_on_orders() {
-    return db().scalar("SELECT count(*) FROM pg_locks WHERE NOT granted AND relation = 'orders'::regclass") !=
-           "0";
+    return db().scalar(
+               "SELECT count(*) FROM pg_locks WHERE NOT granted AND relation = 'orders'::regclass"
+               " AND database = (SELECT oid FROM pg_database WHERE datname = current_database())") != "0";
   }
 };
 
