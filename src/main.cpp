@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -15,6 +16,7 @@
 #include "platform/ops/admin.hpp"
 #include "platform/ops/config.hpp"
 #include "platform/ops/log.hpp"
+#include "services/revocations.hpp"
 #include "wiring/connect.hpp"
 #include "wiring/facade.hpp"
 #include "wiring/routes.hpp"
@@ -93,9 +95,14 @@ int main() {
     platform::log::line(facade->access.settings().warning);
   }
   bool auth = platform::config::env_flag("AUTH", false);
+  std::optional<app::Revocations> revocations;
   if (auth) {
     if (auto made = facade->otpService.prepare(); !made) {
       platform::log::line("customer_codes table not prepared: " + made.error().text());
+    }
+    revocations.emplace(*app::DB, facade->access, app::Revocations::refresh_from_env());
+    if (auto made = revocations->prepare(); !made) {
+      platform::log::line("token_revocations table not prepared: " + made.error().text());
     }
     app::DB->release_thread_connection();
   }
@@ -131,6 +138,9 @@ int main() {
     server.throttle_signins(throttle);
   }
   keys.start_sweeping();
+  if (revocations) {
+    revocations->start();
+  }
   auto admin = platform::admin::from_env(router, server, *app::DB, app::PoolSize(),
                                          platform::http::openapi_document(router, app::ApiDescription()),
                                          app::reference_page());

@@ -251,10 +251,28 @@ std::string Access::issue(token::Claims claims) const {
 
 void Access::revoke(bool customer, int64_t subject) {
   int64_t now = clock_ms();
+  prune();
+  merge(customer, subject, now);
+  if (shared) {
+    shared(customer, subject, now);
+  }
+}
+
+void Access::merge(bool customer, int64_t subject, int64_t until_ms) {
+  int64_t oldest = clock_ms() - settings_.ttl * 1000;
+  if (until_ms < oldest) {
+    return;
+  }
+  std::unique_lock lock(mutex_);
+  int64_t& until = revoked_until_ms_[subject_key(customer, subject)];
+  until = std::max(until, until_ms);
+}
+
+void Access::prune() {
+  int64_t oldest = clock_ms() - settings_.ttl * 1000;
   std::unique_lock lock(mutex_);
   // Entries older than a token's life protect nothing any more.
-  std::erase_if(revoked_until_ms_, [&](const auto& e) { return e.second < now - settings_.ttl * 1000; });
-  revoked_until_ms_[subject_key(customer, subject)] = now;
+  std::erase_if(revoked_until_ms_, [&](const auto& e) { return e.second < oldest; });
 }
 
 bool Access::revoked(const token::Claims& c) const {

@@ -59,7 +59,17 @@ class Access {
 
   // Every token of the subject issued until now stops working (sign-out, password change,
   // account turned "InActive"). Kept for one TTL: tokens older than that have expired anyway.
+  // Told to `shared` as well, when set, so that the other instances learn of it.
   void revoke(bool customer, int64_t subject);
+  // A revocation made elsewhere (another instance): tokens of the subject issued up to `until_ms`
+  // stop working. One older than a token's life is ignored.
+  void merge(bool customer, int64_t subject, int64_t until_ms);
+  // Forgets revocations older than a token's life.
+  void prune();
+
+  // Where a revocation goes to reach the fleet (the token_revocations table); it runs in the
+  // handler's call, never on the dispatcher's check.
+  std::function<void(bool customer, int64_t subject, int64_t until_ms)> shared;
 
   // Unix time in milliseconds; tests set their own clock.
   std::function<int64_t()> clock_ms;

@@ -52,6 +52,13 @@ class AccessTest : public ServerTest {
                     .locationid = closed,
                     .applocationid = 1,
                     .status = "Active"});
+    seed.rows.user({.authname = "fleet@alpha",
+                    .password = "pw-fleet",
+                    .configid = 1,
+                    .roleid = 1,
+                    .tenantid = tenant,
+                    .applocationid = 1,
+                    .status = "Active"});
     seed.rows.user({.authname = "gone@alpha",
                     .password = "pw-gone",
                     .configid = 1,
@@ -219,6 +226,40 @@ TEST_F(AccessTest, RefreshSignOutAndPasswordChangeEndTokens) {
     EXPECT_TRUE(sign_in("owner@alpha", "pw-alpha").empty());
   }
   EXPECT_FALSE(sign_in("owner@alpha", "pw-new").empty());
+}
+
+TEST_F(AccessTest, ARevocationReachesTheOtherInstances) {
+  // A second instance on the same database and keys, reading revocations every second.
+  TestServer peer(db().name(), {{"AUTH", "on"}, {"AUTH_KEYS", kKeys}, {"AUTH_REVOCATION_REFRESH", "1"}});
+  auto on_peer = [&](const std::string& token) {
+    return http(peer.port(), "GET", orders_of(tenant), "", "application/json",
+                {{"Authorization", "Bearer " + token}})
+        .status;
+  };
+  std::string token = sign_in("fleet@alpha", "pw-fleet");
+  ASSERT_FALSE(token.empty());
+  ASSERT_EQ(on_peer(token), 200);
+
+  ASSERT_EQ(call("POST", "/live/api/v1/auth/signout", token).status, 200);
+  testing_support::BadInput bad;
+  int status = 200;
+  for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+       status == 200 && std::chrono::steady_clock::now() < until;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    status = on_peer(token);
+  }
+  EXPECT_EQ(status, 401);
+  // A token issued after the revocation works everywhere.
+  std::string fresh = sign_in("fleet@alpha", "pw-fleet");
+  ASSERT_FALSE(fresh.empty());
+  EXPECT_EQ(on_peer(fresh), 200);
+
+  // A peer starting later reads the live revocations from the table at once.
+  TestServer late(db().name(), {{"AUTH", "on"}, {"AUTH_KEYS", kKeys}});
+  EXPECT_EQ(http(late.port(), "GET", orders_of(tenant), "", "application/json",
+                 {{"Authorization", "Bearer " + token}})
+                .status,
+            401);
 }
 
 TEST_F(AccessTest, ACustomerSignsInWithACodeAndReachesOnlyItself) {
