@@ -20,7 +20,7 @@ using platform::http::Response;
 using platform::http::Touches;
 
 // The names under which a request names each kind of id (query and body alike).
-enum class Id { tenant, location, customer, user, partner };
+enum class Id { tenant, location, customer, user, partner, role };
 struct IdName {
   std::string_view name;
   Id id;
@@ -28,7 +28,7 @@ struct IdName {
 constexpr IdName kIdNames[] = {{"tenantid", Id::tenant},     {"tenant", Id::tenant},
                                {"locationid", Id::location}, {"customerid", Id::customer},
                                {"userid", Id::user},         {"appuserid", Id::user},
-                               {"partnerid", Id::partner}};
+                               {"partnerid", Id::partner},   {"roleid", Id::role}};
 
 std::vector<int64_t>& ids_of(NamedIds& ids, Id id) {
   switch (id) {
@@ -40,6 +40,8 @@ std::vector<int64_t>& ids_of(NamedIds& ids, Id id) {
       return ids.customer;
     case Id::user:
       return ids.user;
+    case Id::role:
+      return ids.role;
     case Id::partner:
       break;
   }
@@ -121,7 +123,8 @@ NamedIds named_ids(const Request& req, const Doc& doc) {
   // As the handler reads them: the names the route declares, and the body record's fields.
   NamedIds ids;
   for (const IdName& n : kIdNames) {
-    if (doc.query.find(n.name) != nullptr) {
+    // A roleid in the query filters a listing; only one written to an account is checked.
+    if (n.id != Id::role && doc.query.find(n.name) != nullptr) {
       // With the headers the handlers may fall back on (gettenantinfo).
       auto v = req.query_int(n.name, {.trim = platform::http::kSpacesAndTabs, .headers = true});
       add_id(ids, n.id, v.sent && !v.ok ? -1 : v.value);
@@ -193,6 +196,30 @@ Decision decide(const token::Claims* p, Touches touches, const NamedIds& ids) {
   return ok ? Decision::allow : Decision::forbidden;
 }
 
+namespace {
+
+// Operator 3, owner 2, store account and rider 1, customer 0.
+int rank_of(const token::Claims& p) {
+  return p.role == "operator" ? 3 : p.role == "owner" ? 2 : p.customer ? 0 : 1;
+}
+
+}  // namespace
+
+bool role_within(const token::Claims& p, const NamedIds& ids, int64_t operator_role) {
+  bool staff = p.role == "owner" || p.role == "store";
+  for (int64_t roleid : ids.role) {
+    // What the account written would be: the operator role counts outside tenants; roleid 1 is a
+    // tenant's owner (also when a staff update names no tenant: the account keeps its own).
+    int rank = operator_role != 0 && roleid == operator_role && ids.tenant.empty() ? 3
+               : roleid == 1 && (staff || !ids.tenant.empty())                     ? 2
+                                                                                   : 1;
+    if (rank > rank_of(p)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 Access::Access(AccessSettings s) : settings_(std::move(s)) {
   clock_ms = [] {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -206,8 +233,12 @@ std::optional<Response> Access::check(Request& req, const Doc& doc) const {
     return std::nullopt;  // no token read, none needed
   }
   auto p = principal(req);
-  switch (decide(p ? &*p : nullptr, doc.touches, named_ids(req, doc))) {
+  NamedIds ids = named_ids(req, doc);
+  switch (decide(p ? &*p : nullptr, doc.touches, ids)) {
     case Decision::allow:
+      if (p && !role_within(*p, ids, settings_.operator_role)) {
+        break;  // an account with a role above the caller's
+      }
       if (p) {
         req.principal = (p->customer ? "c:" : "u:") + std::to_string(p->subject);
       }

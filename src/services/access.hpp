@@ -30,6 +30,7 @@ struct AccessSettings {
 // JSON body's top-level members (of the object, or of each object of a list). Zero names nothing.
 struct NamedIds {
   std::vector<int64_t> tenant, location, customer, user, partner;
+  std::vector<int64_t> role;  // roleid members of the body only
 };
 NamedIds named_ids(const platform::http::Request& req, const platform::http::Doc& doc);
 
@@ -37,6 +38,11 @@ enum class Decision { allow, unauthorized, forbidden };
 // Whether `principal` (null: no valid token) may make a request of a route that touches `touches`
 // and names `ids`.
 Decision decide(const token::Claims* principal, platform::http::Touches touches, const NamedIds& ids);
+
+// Whether every roleid the request's body names gives an account a role not above the caller's
+// (operator, then owner, then store account and rider): nobody makes or turns an account into
+// more than itself.
+bool role_within(const token::Claims& principal, const NamedIds& ids, int64_t operator_role);
 
 class Access {
  public:

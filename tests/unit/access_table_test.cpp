@@ -131,7 +131,9 @@ class AccessTable : public ::testing::Test {
   static void SetUpTestSuite() {
     setenv("AUTH", "on", 1);
     setenv("AUTH_KEYS", "k1:AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=", 1);
+    setenv("AUTH_OPERATOR_ROLE", "9", 1);
     facade = app::NewFacade(*db).release();
+    unsetenv("AUTH_OPERATOR_ROLE");
     unsetenv("AUTH");
     unsetenv("AUTH_KEYS");
     router = new Router;
@@ -268,6 +270,54 @@ TEST_F(AccessTable, EveryPlaceAnIdCanBeNamed) {
     cors = cors || (k == "Access-Control-Allow-Origin" && v == "*");
   }
   EXPECT_TRUE(cors);
+}
+
+// A caller creates or updates accounts only with a role not above its own.
+TEST_F(AccessTable, NoAccountAboveTheCallersRole) {
+  Dispatcher dispatcher(*router);
+  app::token::Claims partner_admin = claims_of(rider);
+  struct Case {
+    app::token::Claims caller;
+    const char* method;
+    const char* target;
+    const char* body;
+    unsigned status;  // 0: let through
+  };
+  for (const Case& c : std::vector<Case>{
+           {claims_of(store), "POST", "/live/api/v1/web/users/create", R"({"tenantid":7,"roleid":1})", 403},
+           {claims_of(store), "POST", "/live/api/v1/mob/users/create", R"({"tenantid":7,"roleid":"1"})", 403},
+           {claims_of(store), "POST", "/live/api/v1/web/users/create", R"({"tenantid":7,"roleid":2})", 0},
+           {claims_of(store), "PUT", "/live/api/v1/web/users/update",
+            R"({"userid":11,"locationid":70,"roleid":1})", 403},
+           {claims_of(store), "PUT", "/live/api/v1/web/users/update", R"({"userid":11,"tenantid":7})", 0},
+           {claims_of(owner), "POST", "/live/api/v1/web/users/create", R"({"tenantid":7,"roleid":1})", 0},
+           // within a tenant the operator role is only a roleid
+           {claims_of(owner), "POST", "/live/api/v1/web/users/create", R"({"tenantid":7,"roleid":9})", 0},
+           // a roleid in a listing's query only filters it
+           {claims_of(store), "GET", "/live/api/v1/web/users/getallusers?tenantid=7&roleid=1", "", 0},
+           {claims_of(op), "POST", "/live/api/v1/web/users/create", R"({"roleid":9})", 0},
+       }) {
+    Request r;
+    r.method = c.method;
+    std::string target = c.target;
+    size_t q = target.find('?');
+    r.path = target.substr(0, q);
+    r.query_string = q == std::string::npos ? "" : target.substr(q + 1);
+    r.body = c.body;
+    r.headers.emplace_back("Content-Type", "application/json");
+    r.headers.emplace_back("Authorization", "Bearer " + facade->access.issue(c.caller));
+    auto step = dispatcher.begin(r);
+    EXPECT_EQ(step.answer ? step.answer->status : 0u, c.status)
+        << c.caller.role << " " << c.method << " " << c.target << " " << c.body;
+  }
+  // Outside tenants the operator role makes an operator: nobody else hands it out.
+  app::NamedIds ids;
+  ids.partner = {30};
+  ids.role = {9};
+  EXPECT_FALSE(app::role_within(partner_admin, ids, 9));
+  EXPECT_TRUE(app::role_within(partner_admin, ids, 0));
+  ids.role = {1};
+  EXPECT_TRUE(app::role_within(partner_admin, ids, 9));  // roleid 1 outside a tenant is no owner
 }
 
 }  // namespace
