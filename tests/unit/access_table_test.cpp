@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -270,6 +272,51 @@ TEST_F(AccessTable, EveryPlaceAnIdCanBeNamed) {
     cors = cors || (k == "Access-Control-Allow-Origin" && v == "*");
   }
   EXPECT_TRUE(cors);
+}
+
+// Who reaches a route of each kind, as docs/SECURITY.md states it.
+const char* reach_of(Touches t) {
+  switch (t) {
+    case Touches::open:
+      return "open | anyone, no token";
+    case Touches::reference:
+      return "reference | anyone, no token";
+    case Touches::tenant:
+      return "tenant | operator; the tenant's owner and store accounts";
+    case Touches::store:
+      return "store | operator; the tenant's owner; the store's account";
+    case Touches::customer:
+      return "customer | operator; the customer itself";
+    case Touches::purchase:
+      return "purchase | operator; the customer itself; the tenant's owner and store accounts";
+    case Touches::rider:
+      return "rider | operator; the app user itself";
+    case Touches::partner:
+      return "partner | operator; the partner's users";
+    default:
+      return "platform | operator only";
+  }
+}
+
+// docs/SECURITY.md lists every route with its reach, as the route table declares it.
+TEST_F(AccessTable, TheSecurityDocumentListsEveryRoute) {
+  std::string table;
+  for (size_t i = 0; i < router->routes().size(); ++i) {
+    const auto& [method, path] = router->routes()[i];
+    table += "| `" + method + " " + path + "` | " + reach_of(router->docs()[i].touches) + " |\n";
+  }
+  std::ifstream in(SOURCE_DIR "/docs/SECURITY.md");
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string doc = text.str();
+  const std::string begin = "<!-- routes -->\n", end = "<!-- /routes -->";
+  size_t from = doc.find(begin), to = doc.find(end);
+  ASSERT_TRUE(from != std::string::npos && to != std::string::npos) << "docs/SECURITY.md has no route table";
+  from = doc.find("|---|---|---|\n", from);
+  ASSERT_NE(from, std::string::npos);
+  from += 14;
+  EXPECT_EQ(doc.substr(from, to - from), table) << "the route table of docs/SECURITY.md should read:\n"
+                                                << table;
 }
 
 // A caller creates or updates accounts only with a role not above its own.
