@@ -77,6 +77,49 @@ bool all_equal(const std::vector<int64_t>& named, int64_t own) {
   return std::all_of(named.begin(), named.end(), [own](int64_t v) { return v == own; });
 }
 
+// The member naming the row a route of this kind reaches by its own id.
+std::string_view row_id_name(std::string_view kind) {
+  return kind == "orders" ? "orderheaderid" : kind == "products" ? "productid" : "userid";
+}
+
+// The ids a request of a route reaching rows by their own id names beside the row's id.
+NamedIds beside_row(NamedIds ids, std::string_view kind) {
+  if (kind == "users") {
+    ids.user.clear();
+  }
+  return ids;
+}
+
+bool names_nothing(const NamedIds& ids) {
+  return ids.tenant.empty() && ids.location.empty() && ids.customer.empty() && ids.user.empty() &&
+         ids.partner.empty();
+}
+
+// The row's id as the request names it (query, or body members); 0 when none, -1 when it is
+// not one id.
+int64_t row_id(const Request& req, const Doc& doc) {
+  std::string_view name = row_id_name(doc.owned_by);
+  if (doc.query.find(name) != nullptr) {
+    auto v = req.query_int(name, {.trim = platform::http::kSpacesAndTabs});
+    return v.sent && !v.ok ? -1 : v.value;
+  }
+  std::vector<platform::json::TopLevelMember> members;
+  const std::string_view names[] = {name};
+  if (doc.body.record == nullptr || req.body.empty() ||
+      !platform::json::top_level_members(req.body, names, true, members)) {
+    return 0;
+  }
+  int64_t id = 0;
+  for (const auto& m : members) {
+    int64_t v = id_value(m);
+    if (v != 0 && id != 0 && v != id) {
+      return -1;
+    }
+    id = v != 0 ? v : id;
+  }
+  return id;
+}
+
 uint64_t subject_key(bool customer, int64_t subject) {
   return (static_cast<uint64_t>(customer) << 63) | (static_cast<uint64_t>(subject) & ~(uint64_t{1} << 63));
 }
@@ -220,6 +263,53 @@ bool role_within(const token::Claims& p, const NamedIds& ids, int64_t operator_r
   return true;
 }
 
+bool owns_row(const token::Claims& p, std::string_view kind, const OwnedRow& row, bool read) {
+  bool staff = (p.role == "owner" || p.role == "store") && p.tenantid != 0;
+  if (kind == "users") {
+    if (!p.customer && row.id == p.subject) {
+      return true;
+    }
+    int row_rank = row.roleid == 1 ? 2 : 1;
+    return staff && row.tenantid == p.tenantid && row_rank <= rank_of(p);
+  }
+  if (kind == "orders") {
+    return (staff && row.tenantid == p.tenantid) || (p.customer && read && row.customerid == p.subject);
+  }
+  if (kind == "products") {
+    return staff && row.tenantid == p.tenantid;
+  }
+  return false;
+}
+
+std::optional<Response> Access::owner_check(const Request& req, const Doc& doc) const {
+  auto p = principal(req);
+  if (!p) {
+    return unauthorized();
+  }
+  if (p->role == "operator") {
+    return std::nullopt;
+  }
+  // Without a row named, the check before the handler has vouched for the other ids named, if any.
+  bool vouched = !names_nothing(beside_row(named_ids(req, doc), doc.owned_by));
+  int64_t id = row_id(req, doc);
+  if (id == 0) {
+    return vouched ? std::nullopt : std::optional<Response>(forbidden());
+  }
+  if (id < 0 || !rows) {
+    return forbidden();
+  }
+  auto row = rows(doc.owned_by, id);
+  if (!row) {
+    return platform::http::failure(500, row.error().text());
+  }
+  if (!*row) {
+    return vouched ? std::nullopt : std::optional<Response>(forbidden());
+  }
+  (*row)->id = id;
+  return owns_row(*p, doc.owned_by, **row, req.method == "GET") ? std::nullopt
+                                                                : std::optional<Response>(forbidden());
+}
+
 Access::Access(AccessSettings s) : settings_(std::move(s)) {
   clock_ms = [] {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -234,6 +324,15 @@ std::optional<Response> Access::check(Request& req, const Doc& doc) const {
   }
   auto p = principal(req);
   NamedIds ids = named_ids(req, doc);
+  if (!doc.owned_by.empty() && p && p->role != "operator") {
+    // The row's own id is looked up by owner_check in the handler's call; the other ids named
+    // are checked here.
+    ids = beside_row(std::move(ids), doc.owned_by);
+    if (names_nothing(ids)) {
+      req.principal = (p->customer ? "c:" : "u:") + std::to_string(p->subject);
+      return std::nullopt;
+    }
+  }
   switch (decide(p ? &*p : nullptr, doc.touches, ids)) {
     case Decision::allow:
       if (p && !role_within(*p, ids, settings_.operator_role)) {

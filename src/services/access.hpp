@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lib/token.hpp"
+#include "platform/error.hpp"
 #include "platform/http/router.hpp"
 
 namespace app {
@@ -44,6 +45,16 @@ Decision decide(const token::Claims* principal, platform::http::Touches touches,
 // more than itself.
 bool role_within(const token::Claims& principal, const NamedIds& ids, int64_t operator_role);
 
+// A row reached by its own id, and whose it is.
+struct OwnedRow {
+  int64_t id = 0;
+  int64_t tenantid = 0, customerid = 0, roleid = 0;
+};
+// Whether `principal` (not an operator) may reach `row`, a row of `kind` ("orders", "products",
+// "users"): its tenant's staff (a store account no owner's account), an app user itself, a
+// customer its own orders when only reading them.
+bool owns_row(const token::Claims& principal, std::string_view kind, const OwnedRow& row, bool read);
+
 class Access {
  public:
   explicit Access(AccessSettings s);
@@ -55,6 +66,14 @@ class Access {
   // nothing when the request may go on, with its principal set when it has one.
   std::optional<platform::http::Response> check(platform::http::Request& req,
                                                 const platform::http::Doc& doc) const;
+
+  // The handler-side check of routes declaring `owned_by` (platform::http::Router::OwnerCheck):
+  // looks up whose row the request's id is through `rows`, and answers 403 when it is not the
+  // caller's. Operators are not looked up.
+  std::optional<platform::http::Response> owner_check(const platform::http::Request& req,
+                                                      const platform::http::Doc& doc) const;
+  // Whose row of a kind an id is (null: no such row); set by the wiring.
+  std::function<platform::Result<std::optional<OwnedRow>>(std::string_view kind, int64_t id)> rows;
 
   // The claims of the request's bearer token when it is valid and not revoked.
   std::optional<token::Claims> principal(const platform::http::Request& req) const;

@@ -44,6 +44,20 @@ class AccessTest : public ServerTest {
                             .applocationid = 1,
                             .status = "Active"});
     int64_t closed = seed.rows.store({.tenantid = tenant, .locationname = "Closed", .status = "InActive"});
+    staff = seed.rows.user({.authname = "staff@alpha",
+                            .password = "pw-staff",
+                            .configid = 1,
+                            .roleid = 0,
+                            .tenantid = tenant,
+                            .applocationid = 1,
+                            .status = "Active"});
+    seed.rows.user({.authname = "owner@beta",
+                    .password = "pw-beta",
+                    .configid = 1,
+                    .roleid = 1,
+                    .tenantid = other,
+                    .applocationid = 1,
+                    .status = "Active"});
     seed.rows.user({.authname = "closed@alpha",
                     .password = "pw-closed",
                     .configid = 1,
@@ -116,7 +130,7 @@ class AccessTest : public ServerTest {
     return std::regex_search(text, m, std::regex("[0-9]{6}")) ? m.str() : "";
   }
 
-  static inline int64_t tenant = 0, other = 0, owner = 0, customer = 0, other_customer = 0;
+  static inline int64_t tenant = 0, other = 0, owner = 0, staff = 0, customer = 0, other_customer = 0;
   static inline int admin_port = 0;
   static inline std::unique_ptr<TestServer> secured;
 };
@@ -226,6 +240,22 @@ TEST_F(AccessTest, RefreshSignOutAndPasswordChangeEndTokens) {
     EXPECT_TRUE(sign_in("owner@alpha", "pw-alpha").empty());
   }
   EXPECT_FALSE(sign_in("owner@alpha", "pw-new").empty());
+}
+
+TEST_F(AccessTest, AUserReachedByItsIdIsLookedUp) {
+  std::string users = "/live/api/v1/web/users/getusers?userid=" + std::to_string(staff);
+  std::string owners = sign_in("fleet@alpha", "pw-fleet");  // an owner of tenant Alpha
+  std::string theirs = sign_in("owner@beta", "pw-beta");
+  ASSERT_FALSE(owners.empty());
+  ASSERT_FALSE(theirs.empty());
+  auto own = call("GET", users, owners);
+  EXPECT_EQ(own.status, 200) << own.body;
+  EXPECT_NE(own.body.find("staff@alpha"), std::string::npos) << own.body;
+  testing_support::BadInput bad;
+  auto refused = call("GET", users, theirs);
+  EXPECT_EQ(refused.status, 403);
+  EXPECT_EQ(refused.body, R"({"code":403,"message":"Not allowed for this account","status":false})");
+  EXPECT_EQ(refused.header("access-control-allow-origin"), "*");
 }
 
 TEST_F(AccessTest, ARevocationReachesTheOtherInstances) {

@@ -104,9 +104,21 @@ std::set<std::string> nameable(const Doc& doc) {
 }
 
 // The policy, written out: who reaches a route of each kind.
-bool expected_allow(Touches t, Who who, Ids ids, const std::set<std::string>& named) {
+bool expected_allow(const Doc& doc, Who who, Ids ids, const std::set<std::string>& named) {
+  Touches t = doc.touches;
   if (t == Touches::open || t == Touches::reference || who == op) {
     return true;
+  }
+  if (!doc.owned_by.empty() && who != nobody) {
+    // A row reached by its own id: whose it is is looked up in the handler's call (below); here
+    // only the other ids named are checked.
+    std::set<std::string> beside = named;
+    if (doc.owned_by == "users") {
+      beside.erase("userid");
+    }
+    if (ids == no_ids || beside.empty()) {
+      return true;
+    }
   }
   bool a = ids == world_a && !named.empty();
   bool b = ids == world_b && !named.empty();
@@ -184,7 +196,7 @@ TEST_F(AccessTable, EveryRouteEveryCallerEveryScope) {
           r.headers.emplace_back("Authorization", "Bearer " + facade->access.issue(claims_of(who)));
         }
         auto step = dispatcher.begin(r);
-        bool allow = expected_allow(doc.touches, who, ids, named);
+        bool allow = expected_allow(doc, who, ids, named);
         std::string what = method + " " + path + "?" + query + " " + r.body + " as " + name_of(who);
         if (allow) {
           EXPECT_FALSE(step.answer) << what << ": refused " << step.answer->status;
@@ -229,9 +241,10 @@ TEST_F(AccessTable, EveryPlaceAnIdCanBeNamed) {
            // a header the handler may read the id from
            {"GET", "/live/api/v1/mob/tenants/gettenantinfo?tenantId=8", "", 403},
            {"GET", "/live/api/v1/mob/tenants/gettenantinfo?tenant_id=7", "", 0},
-           // another user of the tenant is reached only within it
-           {"GET", "/live/api/v1/web/users/getusers?userid=12", "", 403},
-           {"GET", "/live/api/v1/web/users/getusers?userid=10", "", 0},
+           // a user by its id: whose it is is looked up in the handler's call
+           {"GET", "/live/api/v1/web/users/getusers?userid=12", "", 0},
+           // other ids beside the row's are checked before it
+           {"PUT", "/live/api/v1/web/users/update", R"({"userid":12,"tenantid":8})", 403},
            // a bad token counts as none
            {"GET", "/live/api/v1/web/orders/admin/getorders", "", 403},
        }) {
@@ -272,6 +285,90 @@ TEST_F(AccessTable, EveryPlaceAnIdCanBeNamed) {
     cors = cors || (k == "Access-Control-Allow-Origin" && v == "*");
   }
   EXPECT_TRUE(cors);
+}
+
+// Rows reached by their own id: the owner check in the handler's call, over rows of both tenants.
+TEST_F(AccessTable, RowsReachedByTheirOwnId) {
+  // Order 1 is customer 500's at tenant 7, order 2 at tenant 8; product 3 is tenant 7's, 4 tenant
+  // 8's; user 31 the rider, 12 a store account of tenant 7, 10 its owner, 20 tenant 8's owner.
+  facade->access.rows = [](std::string_view kind,
+                           int64_t id) -> platform::Result<std::optional<app::OwnedRow>> {
+    const std::map<std::pair<std::string, int64_t>, app::OwnedRow> rows = {
+        {{"orders", 1}, {.tenantid = 7, .customerid = 500}},
+        {{"orders", 2}, {.tenantid = 8, .customerid = 501}},
+        {{"products", 3}, {.tenantid = 7}},
+        {{"products", 4}, {.tenantid = 8}},
+        {{"users", 31}, {}},
+        {{"users", 12}, {.tenantid = 7}},
+        {{"users", 10}, {.tenantid = 7, .roleid = 1}},
+        {{"users", 20}, {.tenantid = 8, .roleid = 1}}};
+    auto it = rows.find({std::string(kind), id});
+    return it == rows.end() ? std::nullopt : std::optional<app::OwnedRow>(it->second);
+  };
+  Dispatcher dispatcher(*router);
+  struct Case {
+    Who who;
+    const char* method;
+    const char* target;
+    const char* body;
+    unsigned status;  // 0: the handler runs
+  };
+  for (const Case& c : std::vector<Case>{
+           {owner, "GET", "/live/api/v1/web/orders/getorderdetails?orderheaderid=1", "", 0},
+           {store, "GET", "/live/api/v1/mob/orders/getorderdetails?orderheaderid=1", "", 0},
+           {other_owner, "GET", "/live/api/v1/web/orders/getorderdetails?orderheaderid=1", "", 403},
+           {customer, "GET", "/live/api/v1/web/orders/getorderdetails?orderheaderid=1", "", 0},
+           {other_customer, "GET", "/live/api/v1/web/orders/getorderdetails?orderheaderid=1", "", 403},
+           {rider, "GET", "/live/api/v1/web/orders/getorderdetails?orderheaderid=1", "", 403},
+           {nobody, "GET", "/live/api/v1/web/orders/getorderdetails?orderheaderid=1", "", 401},
+           {op, "GET", "/live/api/v1/web/orders/getorderdetails?orderheaderid=2", "", 0},
+           // no such order: nothing to reach
+           {owner, "GET", "/live/api/v1/web/orders/getorderdetails?orderheaderid=9", "", 403},
+           // a customer reads its order, it does not change it
+           {customer, "PUT", "/live/api/v1/web/orders/updateorder", R"({"orderheaderid":1})", 403},
+           {owner, "PUT", "/live/api/v1/web/orders/updateorder", R"({"orderheaderid":1,"tenantid":7})", 0},
+           {owner, "PUT", "/live/api/v1/web/orders/updateorder", R"({"orderheaderid":2,"tenantid":7})", 403},
+           {owner, "PUT", "/live/api/v1/web/orders/updateorder", R"({"orderheaderid":1,"OrderHeaderId":2})",
+            403},
+           {owner, "DELETE", "/live/api/v1/web/products/delete?productid=3", "", 0},
+           {owner, "DELETE", "/live/api/v1/web/products/delete?productid=4", "", 403},
+           {owner, "PUT", "/live/api/v1/web/products/update", R"({"productid":4,"tenantid":7})", 403},
+           {store, "PUT", "/live/api/v1/mob/products/update", R"({"productid":3,"tenantid":7})", 0},
+           {customer, "DELETE", "/live/api/v1/web/products/delete?productid=3", "", 403},
+           // an owner reaches its staff; a store account the tenant's other store accounts, never
+           // its owner; a rider only itself
+           {owner, "GET", "/live/api/v1/web/users/getusers?userid=12", "", 0},
+           {owner, "PUT", "/live/api/v1/web/users/update", R"({"userid":12,"tenantid":7})", 0},
+           {owner, "DELETE", "/live/api/v1/web/users/delete?userid=12", "", 0},
+           {other_owner, "GET", "/live/api/v1/mob/users/getusers?userid=12", "", 403},
+           {store, "PUT", "/live/api/v1/mob/users/update", R"({"userid":10,"tenantid":7,"password":"x"})",
+            403},
+           {store, "GET", "/live/api/v1/web/users/getusers?userid=12", "", 0},
+           {rider, "GET", "/live/api/v1/web/users/getusers?userid=31", "", 0},
+           {rider, "GET", "/live/api/v1/web/users/getusers?userid=12", "", 403},
+           {customer, "GET", "/live/api/v1/web/users/getusers?userid=12", "", 403},
+       }) {
+    Request r;
+    r.method = c.method;
+    std::string target = c.target;
+    size_t q = target.find('?');
+    r.path = target.substr(0, q);
+    r.query_string = q == std::string::npos ? "" : target.substr(q + 1);
+    r.body = c.body;
+    r.headers.emplace_back("Content-Type", "application/json");
+    if (c.who != nobody) {
+      r.headers.emplace_back("Authorization", "Bearer " + facade->access.issue(claims_of(c.who)));
+    }
+    auto step = dispatcher.begin(r);
+    std::optional<platform::http::Response> refused = step.answer;
+    if (!refused) {
+      ASSERT_GE(step.route, 0);
+      refused = facade->access.owner_check(r, router->docs()[static_cast<size_t>(step.route)]);
+    }
+    EXPECT_EQ(refused ? refused->status : 0u, c.status)
+        << name_of(c.who) << " " << c.method << " " << c.target << " " << c.body;
+  }
+  facade->access.rows = nullptr;
 }
 
 // Who reaches a route of each kind, as docs/SECURITY.md states it.
