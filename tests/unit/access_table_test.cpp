@@ -400,7 +400,10 @@ TEST_F(AccessTable, TheSecurityDocumentListsEveryRoute) {
   std::string table;
   for (size_t i = 0; i < router->routes().size(); ++i) {
     const auto& [method, path] = router->routes()[i];
-    table += "| `" + method + " " + path + "` | " + reach_of(router->docs()[i].touches) + " |\n";
+    const Doc& doc = router->docs()[i];
+    std::string by_id =
+        doc.owned_by.empty() ? "" : "; " + std::string(doc.owned_by) + " by its id, looked up";
+    table += "| `" + method + " " + path + "` | " + reach_of(doc.touches) + by_id + " |\n";
   }
   std::ifstream in(SOURCE_DIR "/docs/SECURITY.md");
   std::stringstream text;
