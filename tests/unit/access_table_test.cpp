@@ -166,6 +166,22 @@ std::string body_for(const Doc& doc, const std::string& members) {
   return doc.body.list ? "[" + object + "]" : object;
 }
 
+// A request for "path?query" with a JSON body, and a bearer token unless it is empty.
+Request request_for(const std::string& method, const std::string& target, const std::string& body,
+                    const std::string& token) {
+  Request r;
+  r.method = method;
+  size_t q = target.find('?');
+  r.path = target.substr(0, q);
+  r.query_string = q == std::string::npos ? "" : target.substr(q + 1);
+  r.body = body;
+  r.headers.emplace_back("Content-Type", "application/json");
+  if (!token.empty()) {
+    r.headers.emplace_back("Authorization", "Bearer " + token);
+  }
+  return r;
+}
+
 TEST_F(AccessTable, EveryRouteEveryCallerEveryScope) {
   ASSERT_TRUE(router->guard());
   Dispatcher dispatcher(*router);
@@ -248,15 +264,7 @@ TEST_F(AccessTable, EveryPlaceAnIdCanBeNamed) {
            // a bad token counts as none
            {"GET", "/live/api/v1/web/orders/admin/getorders", "", 403},
        }) {
-    Request r;
-    r.method = c.method;
-    std::string target = c.target;
-    size_t q = target.find('?');
-    r.path = target.substr(0, q);
-    r.query_string = q == std::string::npos ? "" : target.substr(q + 1);
-    r.body = c.body;
-    r.headers.emplace_back("Content-Type", "application/json");
-    r.headers.emplace_back("Authorization", "Bearer " + owner_token);
+    Request r = request_for(c.method, c.target, c.body, owner_token);
     auto step = dispatcher.begin(r);
     EXPECT_EQ(step.answer ? step.answer->status : 0u, c.status)
         << c.method << " " << c.target << " " << c.body;
@@ -348,17 +356,8 @@ TEST_F(AccessTable, RowsReachedByTheirOwnId) {
            {rider, "GET", "/live/api/v1/web/users/getusers?userid=12", "", 403},
            {customer, "GET", "/live/api/v1/web/users/getusers?userid=12", "", 403},
        }) {
-    Request r;
-    r.method = c.method;
-    std::string target = c.target;
-    size_t q = target.find('?');
-    r.path = target.substr(0, q);
-    r.query_string = q == std::string::npos ? "" : target.substr(q + 1);
-    r.body = c.body;
-    r.headers.emplace_back("Content-Type", "application/json");
-    if (c.who != nobody) {
-      r.headers.emplace_back("Authorization", "Bearer " + facade->access.issue(claims_of(c.who)));
-    }
+    Request r = request_for(c.method, c.target, c.body,
+                            c.who == nobody ? "" : facade->access.issue(claims_of(c.who)));
     auto step = dispatcher.begin(r);
     std::optional<platform::http::Response> refused = step.answer;
     if (!refused) {
@@ -444,15 +443,7 @@ TEST_F(AccessTable, NoAccountAboveTheCallersRole) {
            {claims_of(store), "GET", "/live/api/v1/web/users/getallusers?tenantid=7&roleid=1", "", 0},
            {claims_of(op), "POST", "/live/api/v1/web/users/create", R"({"roleid":9})", 0},
        }) {
-    Request r;
-    r.method = c.method;
-    std::string target = c.target;
-    size_t q = target.find('?');
-    r.path = target.substr(0, q);
-    r.query_string = q == std::string::npos ? "" : target.substr(q + 1);
-    r.body = c.body;
-    r.headers.emplace_back("Content-Type", "application/json");
-    r.headers.emplace_back("Authorization", "Bearer " + facade->access.issue(c.caller));
+    Request r = request_for(c.method, c.target, c.body, facade->access.issue(c.caller));
     auto step = dispatcher.begin(r);
     EXPECT_EQ(step.answer ? step.answer->status : 0u, c.status)
         << c.caller.role << " " << c.method << " " << c.target << " " << c.body;
