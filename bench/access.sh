@@ -28,9 +28,13 @@ rider=$(psql_ -d bench -Atc "select userid from deliveries where deliveryid = 50
 # password is), then the same hash given to the rider of the queue.
 start_server
 off_api="http://127.0.0.1:$http_port/live/api/v1"
-psql_ -d bench -qc "DELETE FROM app_users WHERE authname IN ('bench-owner', 'bench-rider')"
-curl -s -o /dev/null -X POST -H 'Content-Type: application/json' "$off_api/web/users/create" \
+psql_ -d bench -qc "DELETE FROM app_users WHERE authname = 'bench-owner'" -c "SELECT setval(
+  pg_get_serial_sequence('app_users', 'userid'), (SELECT max(userid) FROM app_users))" >/dev/null
+curl -s -o "$dir/create.out" -X POST -H 'Content-Type: application/json' "$off_api/web/users/create" \
   -d '{"authname":"bench-owner","password":"bench-pass","configid":1,"roleid":1,"tenantid":42,"status":"Active"}'
+psql_ -d bench -qc "INSERT INTO app_users (userid, firstname, lastname, contactno, configid, applocationid,
+  partnerid, status, userfcmtoken) VALUES ($rider, 'Rider', 'R$rider', '55$rider', 6, $((rider % 20 + 1)),
+  $((rider % 100 + 1)), 'Active', 'fcm$rider') ON CONFLICT DO NOTHING"
 psql_ -d bench -qc "UPDATE app_users SET authname = 'bench-rider', password = (SELECT password FROM app_users
   WHERE authname = 'bench-owner') WHERE userid = $rider"
 
@@ -46,12 +50,12 @@ for _ in $(seq 50); do curl -s -o /dev/null "http://127.0.0.1:$on_port/live/api"
 on_api="http://127.0.0.1:$on_port/live/api/v1"
 token() {
   curl -s -X POST -H 'Content-Type: application/json' "$on_api/auth/token" \
-    -d "{\"authname\":\"$1\",\"password\":\"bench-pass\",\"configid\":$2}" |
+    -d "{\"authname\":\"$1\",\"password\":\"bench-pass\",\"configid\":$2}" | tee -a "$dir/tokens.out" |
     sed -n 's/.*"token":"\([^"]*\)".*/\1/p'
 }
 rider_token=$(token bench-rider 6)
 owner_token=$(token bench-owner 1)
-[ -n "$rider_token" ] && [ -n "$owner_token" ] || { echo "no token" >&2; cat "$dir/server-on.err" >&2; exit 1; }
+[ -n "$rider_token" ] && [ -n "$owner_token" ] || { echo "no token" >&2; cat "$dir/create.out" "$dir/tokens.out" "$dir/server-on.err" >&2; exit 1; }
 
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 tick=$(getconf CLK_TCK)
