@@ -38,17 +38,6 @@ constexpr std::chrono::seconds kRevocationOverlap{30};
 Revocations::Revocations(platform::db::Db& db, Access& access, std::chrono::milliseconds refresh)
     : db_(db), access_(access), every_(std::max(refresh, std::chrono::milliseconds(100))) {}
 
-Revocations::~Revocations() {
-  {
-    std::lock_guard lock(mu_);
-    stopping_ = true;
-  }
-  wake_.notify_all();
-  if (thread_.joinable()) {
-    thread_.join();
-  }
-}
-
 std::chrono::milliseconds Revocations::refresh_from_env() {
   return std::chrono::seconds(platform::config::env_int("AUTH_REVOCATION_REFRESH", 2));
 }
@@ -94,20 +83,9 @@ Status Revocations::refresh() {
 }
 
 void Revocations::start() {
-  thread_ = std::thread([this] {
-    std::unique_lock lock(mu_);
-    while (!stopping_) {
-      wake_.wait_for(lock, every_, [&] { return stopping_; });
-      if (stopping_) {
-        break;
-      }
-      lock.unlock();
-      if (auto st = refresh(); !st) {
-        platform::log::line("token revocations not read: " + st.error().text());
-      }
-      // A connection only while reading: between reads the workers hold all of them.
-      db_.release_thread_connection();
-      lock.lock();
+  refresher_.start(db_, every_, [this] {
+    if (auto st = refresh(); !st) {
+      platform::log::line("token revocations not read: " + st.error().text());
     }
   });
 }

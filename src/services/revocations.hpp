@@ -6,13 +6,11 @@
 // seconds into Access's memory, so the per-request check reads memory only: another instance may
 // accept a revoked token for up to that long.
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <optional>
-#include <thread>
 
 #include "platform/db/db.hpp"
+#include "platform/db/periodic.hpp"
 #include "services/access.hpp"
 
 namespace app {
@@ -21,7 +19,6 @@ class Revocations {
  public:
   // `refresh`: how often the table is read (AUTH_REVOCATION_REFRESH, seconds, default 2).
   Revocations(platform::db::Db& db, Access& access, std::chrono::milliseconds refresh);
-  ~Revocations();
   Revocations(const Revocations&) = delete;
   Revocations& operator=(const Revocations&) = delete;
 
@@ -47,10 +44,7 @@ class Revocations {
   std::chrono::milliseconds every_;
   std::optional<std::chrono::steady_clock::time_point> last_read_;
   int reads_ = 0;
-  std::mutex mu_;
-  std::condition_variable wake_;
-  bool stopping_ = false;
-  std::thread thread_;
+  platform::db::Periodic refresher_;  // last: stopped before the members its reads use
 };
 
 }  // namespace app
