@@ -329,6 +329,9 @@ std::optional<Response> Access::check(Request& req, const Doc& doc) const {
     // are checked here.
     ids = beside_row(std::move(ids), doc.owned_by);
     if (names_nothing(ids)) {
+      if (!role_within(*p, ids, settings_.operator_role)) {
+        return forbidden();
+      }
       req.principal = (p->customer ? "c:" : "u:") + std::to_string(p->subject);
       return std::nullopt;
     }

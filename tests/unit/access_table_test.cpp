@@ -436,6 +436,8 @@ TEST_F(AccessTable, NoAccountAboveTheCallersRole) {
            {claims_of(store), "PUT", "/live/api/v1/web/users/update",
             R"({"userid":11,"locationid":70,"roleid":1})", 403},
            {claims_of(store), "PUT", "/live/api/v1/web/users/update", R"({"userid":11,"tenantid":7})", 0},
+           // also when the body names nothing but the account itself
+           {claims_of(store), "PUT", "/live/api/v1/mob/users/update", R"({"userid":11,"roleid":1})", 403},
            {claims_of(owner), "POST", "/live/api/v1/web/users/create", R"({"tenantid":7,"roleid":1})", 0},
            // within a tenant the operator role is only a roleid
            {claims_of(owner), "POST", "/live/api/v1/web/users/create", R"({"tenantid":7,"roleid":9})", 0},
