@@ -182,12 +182,18 @@ TEST_F(ListingMemoryTest, StreamsSharingOneThreadKeepTheirOwnAnswers) {
 // Every row of a 100,000-order page, with the server's memory bounded while it answers and given
 // back afterwards; then four such pages at once, one of them to an HTTP/1.0 client.
 TEST_F(ListingMemoryTest, HundredThousandRowsInBoundedMemory) {
-  int pid = server().pid();
-  ASSERT_TRUE(fetch(server().port(), kListing + "?pagesize=10").complete);  // warmed up
+  // AddressSanitizer keeps freed blocks aside (256 MB by default) before it reuses them, which
+  // alone would pass the bounds: this server keeps 8 MB aside.
+  std::string asan = std::getenv("ASAN_OPTIONS") != nullptr ? std::getenv("ASAN_OPTIONS") : "";
+  TestServer measured(db().name(),
+                      {{"ASAN_OPTIONS", asan + (asan.empty() ? "" : ":") + "quarantine_size_mb=8"}});
+  int pid = measured.pid();
+  int port = measured.port();
+  ASSERT_TRUE(fetch(port, kListing + "?pagesize=10").complete);  // warmed up
   reset_peak(pid);
   int64_t idle_peak = server_mb(pid, "VmHWM");
 
-  Fetched one = fetch(server().port(), kListing + "?pagesize=1000000");
+  Fetched one = fetch(port, kListing + "?pagesize=1000000");
   ASSERT_TRUE(one.complete);
   EXPECT_EQ(one.transfer_encoding, "chunked");
   std::vector<int64_t> ids;
@@ -199,7 +205,7 @@ TEST_F(ListingMemoryTest, HundredThousandRowsInBoundedMemory) {
 
   std::vector<std::future<Fetched>> four;
   for (int i = 0; i < 4; ++i) {
-    four.push_back(std::async(std::launch::async, [port = server().port(), version = i == 0 ? 10u : 11u] {
+    four.push_back(std::async(std::launch::async, [port, version = i == 0 ? 10u : 11u] {
       return fetch(port, kListing + "?pagesize=1000000", version);
     }));
   }
