@@ -3,12 +3,22 @@
 # BENCH_DATA (default /var/tmp/liveapi-bench-scale; the data is generated there once, by
 # fill_scale_data in bench/common.sh, and reused by later runs), starts the server on loopback and
 # puts SECONDS_PER_RUN seconds of wrk load with CLIENTS keep-alive connections on each request,
-# then prints one table: req/s, p50, p99, errors (socket errors and non-2xx answers), the
-# server's own CPU time per request (user + system, from /proc) and its peak RSS so far. Everything runs on 127.0.0.1; the
+# then prints one table: req/s, p50, p99, errors (socket errors and non-2xx answers; every answer
+# of not-found is a 404), the server's own CPU time per request (user + system, from /proc), its
+# peak RSS so far, the limit (the best transactions per second of pgbench running the request's
+# own statements, prepared, with the same values, at PGBENCH_CLIENTS client counts) and the
+# server's share of that limit, and the machine's load average. Everything runs on 127.0.0.1; the
 # database is stopped at the end.
 #
 #   BUILD_DIR=build bench/run.sh [NAME...]       (SECONDS_PER_RUN=5 CLIENTS=64 THREADS=2 POOL=8)
 #   SERVER=/path/to/other/server bench/run.sh    the same load on another build (before/after)
+#   PGBENCH_CLIENTS="8 16 32 64" PGBENCH_SECONDS=2 PGBENCH_THREADS=4   the limit's runs; PGBENCH_CLIENTS=
+#                                                (empty) leaves the limit out
+#
+# A request's statements are read from PostgreSQL's log (log_statement = all for one request,
+# before the load) by bench/log_to_pgbench.pl; the number a request changes with every request
+# (@N below) is drawn afresh on every pgbench transaction too. pgbench sends them all
+# another in one pipeline (the fewest round trips), where the server pipelines some of them.
 #
 # NAME picks requests by name (default: all). wrk is installed from Debian when missing.
 # SLOW_STDOUT=RATE (e.g. 10k) sends the server's standard output through `pv -L RATE`, a reader
@@ -19,6 +29,9 @@ seconds=${SECONDS_PER_RUN:-5}
 clients=${CLIENTS:-64}
 threads=${THREADS:-2}
 pool=${POOL:-8}
+pg_clients=${PGBENCH_CLIENTS-8 16 32 64}
+pg_seconds=${PGBENCH_SECONDS:-2}
+pg_threads=${PGBENCH_THREADS:-4}
 export BENCH_DATA=${BENCH_DATA:-/var/tmp/liveapi-bench-scale}
 command -v wrk >/dev/null || { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq wrk >/dev/null; }
 
@@ -26,6 +39,18 @@ command -v wrk >/dev/null || { apt-get update -qq && DEBIAN_FRONTEND=noninteract
 [ -z "${SERVER:-}" ] || server_bin=$SERVER
 fill_scale_data
 refresh_scale_queue
+# The orders the load creates (the server's and pgbench's) go again at the end, with their items and
+# stock movements, and a vacuum leaves the tables' pages all-visible, so every run starts from the
+# same data.
+read -r last_order last_item last_stock < <(psql_ -d bench -AtF' ' -c "select
+  (select coalesce(max(orderheaderid), 0) from orders), (select coalesce(max(orderdetailid), 0) from orderdetails),
+  (select coalesce(max(productstockid), 0) from productstocks)")
+forget_created() {
+  psql_ -d bench -c "delete from orders where orderheaderid > $last_order" \
+    -c "delete from orderdetails where orderdetailid > $last_item" \
+    -c "delete from productstocks where productstockid > $last_stock" \
+    -c "vacuum (analyze) orders, orderdetails, productstocks"
+}
 if [ -n "${SLOW_STDOUT:-}" ]; then
   command -v pv >/dev/null || { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq pv >/dev/null; }
   rm -f "$dir/stdout.fifo"
@@ -59,7 +84,44 @@ requests=(
   "app-types|GET|/web/utils/getapptypes|"
   "catalogue|GET|/web/products/getallproducts?tenantid=42&pagesize=20|"
   "order-summary|GET|/web/orders/getordersummary?tenantid=42&fromdate=$month_ago&todate=$today|"
+  "not-found|GET|/web/nothing/here|"
 )
+selected() { (($# == 1)) || printf '%s\n' "${@:2}" | grep -qx "$1"; }
+
+# Each request's statements, from PostgreSQL's log while the request runs alone (its varying
+# number taken as 437), into $dir/NAME.pgb (the pgbench script) and $dir/NAME.def (its values).
+statements=()
+if [ -n "$pg_clients" ]; then
+  psql_ -c "ALTER SYSTEM SET log_statement = 'all'" -c "SELECT pg_reload_conf()" >/dev/null
+  sleep 0.5
+  for r in "${requests[@]}"; do
+    IFS='|' read -r name method path body <<<"$r"
+    selected "$name" "$@" || continue
+    from=$(stat -c %s "$dir/server.log")
+    b=${body//@N/437}
+    curl -s -o /dev/null -X "$method" -H 'Content-Type: application/json' ${b:+--data "$b"} "$api$path"
+    sleep 0.3
+    tail -c +$((from + 1)) "$dir/server.log" >"$dir/$name.log"
+    # An order the request created is read back by its id: pgbench reads a random existing one.
+    created=$(psql_ -d bench -Atc "select max(orderheaderid) from orders")
+    statements+=("$name=$(perl bench/log_to_pgbench.pl "$dir/$name.log" "$dir/$name.pgb" "$dir/$name.def" \
+      "437=random(1, 500)" "$created=random(1, 1000000)")")
+  done
+  psql_ -c "ALTER SYSTEM RESET log_statement" -c "SELECT pg_reload_conf()" >/dev/null
+fi
+
+# The best transactions per second of pgbench over the client counts, as "TPS CLIENTS".
+pgbench_best() {
+  local name=$1 best=0 at=- c t defs=()
+  while IFS= read -r d; do defs+=(-D "$d"); done <"$dir/$name.def"
+  for c in $pg_clients; do
+    t=$(pgbench -h 127.0.0.1 -p "$port" -U postgres -n -M prepared -f "$dir/$name.pgb" "${defs[@]}" -c "$c" \
+      -j $((c < pg_threads ? c : pg_threads)) -T "$pg_seconds" bench 2>"$dir/$name.pgbench.err" |
+      awk '/^tps/ {printf "%.0f", $3}')
+    if [ -n "$t" ] && ((t > best)); then best=$t at=$c; fi
+  done
+  echo "$best $at"
+}
 
 # wrk reports latencies as "1.23ms", "850.00us", "1.02s".
 to_ms() { awk -v v="$1" 'BEGIN { n = v + 0; if (v ~ /us$/) n /= 1000; else if (v ~ /ms$/) ; else if (v ~ /s$/) n *= 1000; printf "%.1f", n }'; }
@@ -68,10 +130,11 @@ to_ms() { awk -v v="$1" 'BEGIN { n = v + 0; if (v ~ /us$/) n /= 1000; else if (v
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$server_pid/stat"; }
 tick=$(getconf CLK_TCK)
 
-printf '%-16s %9s %9s %9s %8s %11s %10s\n' request "req/s" "p50 ms" "p99 ms" errors "CPU us/req" "peak RSS"
+printf '%-16s %9s %9s %9s %8s %11s %10s %16s %7s %6s\n' request "req/s" "p50 ms" "p99 ms" errors "CPU us/req" \
+  "peak RSS" "limit (clients)" share load
 for r in "${requests[@]}"; do
   IFS='|' read -r name method path body <<<"$r"
-  if (($#)) && ! printf '%s\n' "$@" | grep -qx "$name"; then continue; fi
+  selected "$name" "$@" || continue
   script="$dir/$name.lua"
   body_lua=${body//\"/\\\"}
   cat >"$script" <<LUA
@@ -95,5 +158,19 @@ LUA
   # Requests wrk gave up on may still be queued for the pool: let them finish before the next run.
   curl -s -m 120 -o /dev/null "$api/web/utils/getapptypes" || true
   cpu=$(awk -v t=$((after - before)) -v n="$total" -v hz="$tick" 'BEGIN { printf "%.0f", n ? t * 1e6 / hz / n : 0 }')
-  printf '%-16s %9s %9s %9s %8s %11s %10s\n' "$name" "$rps" "$p50" "$p99" "$errors" "$cpu" "$rss"
+  load=$(cut -d' ' -f1 /proc/loadavg)
+  limit=- share=-
+  count=$(printf '%s\n' "${statements[@]}" | awk -F= -v n="$name" '$1 == n {print $2}')
+  if [ -n "$count" ] && ((count > 0)); then
+    read -r tps at < <(pgbench_best "$name")
+    if ((tps > 0)); then
+      limit="$tps ($at)"
+      share=$(awk -v a="$rps" -v b="$tps" 'BEGIN { printf "%.2fx", a / b }')
+    else
+      limit=failed  # $dir/NAME.pgbench.err says why
+    fi
+  fi
+  printf '%-16s %9s %9s %9s %8s %11s %10s %16s %7s %6s\n' "$name" "$rps" "$p50" "$p99" "$errors" "$cpu" "$rss" \
+    "$limit" "$share" "$load"
 done
+forget_created

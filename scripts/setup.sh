@@ -5,7 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(g++ cmake ninja-build pkg-config libboost1.81-dev libboost-json1.81-dev libpq-dev libssl-dev
+packages=(g++ cmake ninja-build pkg-config libboost1.81-dev libboost-json1.81-dev
+  libboost-context1.81-dev libpq-dev libssl-dev
   libcurl4-openssl-dev libsodium-dev libgtest-dev postgresql-15 postgresql-client-15 clang-format
   clang-14 libclang-rt-14-dev)
 # The loopback cluster (scripts/cluster.sh and its tests): pooler, balancer, HTTP client, and

@@ -731,6 +731,11 @@ CREATE TABLE IF NOT EXISTS smsproviders (
 -- Tenant order listings: tenant, status, day of the delivery time.
 CREATE INDEX IF NOT EXISTS orders_tenant_status_day_idx
     ON orders (tenantid, orderstatus, (deliverytime::date));
+-- Tenant order listings choose their page from this index alone: the delivery time and the
+-- order id ride along, so the matching ids are sorted without reading their rows (the server
+-- also builds it at start-up, concurrently, when a database lacks it).
+CREATE INDEX IF NOT EXISTS orders_tenant_listing_idx
+    ON orders (tenantid, orderstatus, (deliverytime::date)) INCLUDE (deliverytime, orderheaderid);
 CREATE INDEX IF NOT EXISTS orders_customerid_idx ON orders (customerid);
 CREATE INDEX IF NOT EXISTS orders_partnerid_idx ON orders (partnerid);
 CREATE INDEX IF NOT EXISTS orders_applocationid_idx ON orders (applocationid);

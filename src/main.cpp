@@ -2,6 +2,7 @@
 // keeps serving for two seconds after SIGINT or SIGTERM, then lets the requests in flight finish.
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "platform/ops/admin.hpp"
 #include "platform/ops/config.hpp"
 #include "platform/ops/log.hpp"
+#include "repositories/order_repository.hpp"
 #include "services/revocations.hpp"
 #include "wiring/connect.hpp"
 #include "wiring/facade.hpp"
@@ -80,11 +82,13 @@ int main() {
   app::Connect();
   platform::log::console("✅ Database connections established!");
 
-  // The tables the service keeps in shape itself; a failure here does not stop start-up.
+  // The tables (and the index) the service keeps in shape itself; a failure here does not stop
+  // start-up.
   (void)platform::db::migrate<app::StockRequest>(*app::DB);
   platform::http::Idempotency keys(*app::DB, {.ttl = seconds_setting("IDEMPOTENCY_TTL", 24 * 3600),
                                               .wait = seconds_setting("WORKER_WAIT_TIMEOUT", 30)});
   (void)keys.prepare();
+  (void)app::OrderRepository::prepare_listing_index(*app::DB);
   app::DB->release_thread_connection();
 
   std::unique_ptr<app::Facade> facade = app::NewFacade(*app::DB);
@@ -115,10 +119,14 @@ int main() {
   limits.body_timeout = seconds_setting("HTTP_BODY_TIMEOUT", 30);
   limits.idle_timeout = seconds_setting("HTTP_IDLE_TIMEOUT", 60);
   limits.worker_wait = seconds_setting("WORKER_WAIT_TIMEOUT", 30);
-  // Every database connection a worker may open, reconnects included, has its descriptor kept
+  // The I/O threads, each with an event loop of its own, read and write the connections and run
+  // the handlers.
+  auto io_threads =
+      static_cast<int>(std::clamp<int64_t>(platform::config::env_int("HTTP_THREADS", 2), 1, 256));
+  // Every database connection a lane may open, reconnects included, has its descriptor kept
   // aside; client connections get what the descriptor limit leaves, so that no request already
   // accepted fails for want of one.
-  size_t reserved = platform::http::kOwnDescriptors +
+  size_t reserved = platform::http::kOwnDescriptors + platform::http::loop_descriptors(io_threads) +
                     app::DB->descriptors(static_cast<size_t>(app::PoolSize())) +
                     platform::admin::descriptors_from_env();
   auto budget = platform::http::connection_budget(
@@ -130,7 +138,7 @@ int main() {
                            std::to_string(budget.reserved) +
                            " kept for the server and its database connections)");
   }
-  platform::http::Server server(router, app::PoolSize(), 2, limits);
+  platform::http::Server server(router, app::PoolSize(), io_threads, limits);
   server.take_idempotency_keys(keys);
   platform::http::ThrottleSettings throttling = platform::http::throttle_settings_from_env();
   platform::http::SigninThrottle throttle(throttling);

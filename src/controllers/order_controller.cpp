@@ -8,6 +8,7 @@
 #include "platform/json/text.hpp"
 #include "platform/json/timefmt.hpp"
 #include "platform/ops/log.hpp"
+#include "platform/suspend.hpp"
 
 namespace app {
 
@@ -58,6 +59,8 @@ void read_order(const Request& req, Orders& order, bool log_errors) {
 }
 
 const std::vector<OrderDetail> kNoItems;
+// A chunk of the read-back with at least this many items is encoded on the pool for long work.
+constexpr size_t kItemsEncodedApart = 500;
 
 // A created order, answered as the database holds it. It is read back while the answer is
 // written, a chunk of items at a time, each chunk encoded straight into the envelope; the
@@ -71,7 +74,14 @@ struct CreatedAnswer {
   void write(std::string& out) const {
     json::StreamedRecord<Orders, OrderDetail> answer(out, room);
     auto header = [&](const Orders& h) { answer.open(h); };
-    auto items = [&](const std::vector<OrderDetail>& chunk) { answer.add(chunk); };
+    // A long order's chunks are encoded apart from the I/O threads, which serve others meanwhile.
+    auto items = [&](const std::vector<OrderDetail>& chunk) {
+      if (chunk.size() >= kItemsEncodedApart) {
+        platform::run_apart([&] { answer.add(chunk); });
+      } else {
+        answer.add(chunk);
+      }
+    };
     // The order is stored: from here on nothing may report it as failed, or the app would place
     // it again.
     auto read = orders.ReadCreatedOrder(written.header.Orderheaderid, header, items);

@@ -5,6 +5,8 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/suspend.hpp"
+
 namespace app::outbound {
 namespace {
 
@@ -45,7 +47,9 @@ Result<Reply> post(const std::string& url, const std::vector<std::string>& heade
   if (timeout.count() > 0) {
     curl_easy_setopt(h, CURLOPT_TIMEOUT, static_cast<long>(timeout.count()));
   }
-  CURLcode rc = curl_easy_perform(h);
+  // The call waits on the peer for as long as it takes: apart from the I/O threads.
+  CURLcode rc = CURLE_OK;
+  platform::run_apart([&] { rc = curl_easy_perform(h); });
   if (rc != CURLE_OK) {
     return platform::make_error(std::string(curl_easy_strerror(rc)) +
                                 (detail[0] ? std::string(": ") + detail : ""));

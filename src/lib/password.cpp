@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/json/text.hpp"
+#include "platform/suspend.hpp"
 
 namespace app::password {
 namespace {
@@ -40,7 +41,11 @@ platform::Result<std::string> for_storage(std::string_view given) {
   }
   ensure_sodium();
   char out[crypto_pwhash_STRBYTES];
-  if (crypto_pwhash_str(out, given.data(), given.size(), kOpsLimit, kMemLimit) != 0) {
+  int made = 0;
+  // Tens of milliseconds of CPU and 19 MiB: apart from the I/O threads.
+  platform::run_apart(
+      [&] { made = crypto_pwhash_str(out, given.data(), given.size(), kOpsLimit, kMemLimit); });
+  if (made != 0) {
     return platform::make_error("password hashing failed: out of memory");
   }
   return std::string(out);
@@ -50,7 +55,10 @@ bool matches(std::string_view stored, std::string_view given) {
   ensure_sodium();
   if (is_hash(stored)) {
     std::string hash(stored);  // the hash is read as a NUL-terminated string
-    return crypto_pwhash_str_verify(hash.c_str(), given.data(), given.size()) == 0;
+    int verified = -1;
+    platform::run_apart(
+        [&] { verified = crypto_pwhash_str_verify(hash.c_str(), given.data(), given.size()); });
+    return verified == 0;
   }
   return stored.size() == given.size() && sodium_memcmp(stored.data(), given.data(), given.size()) == 0;
 }

@@ -181,10 +181,13 @@ int64_t whole_units(double qty) {
 #define CUSTOMER_JOIN " INNER JOIN customers f ON a.customerid = f.customerid"
 
 // The tenant listings filter on the order's own columns only (but for the keyword), which bound the
-// rows to one tenant's orders of a status in a date range: those are sorted newest first on their
-// own, and the joins below run in that order only until the page is full.
-constexpr const char* kTenantOrders = "SELECT a.* FROM orders a";
-constexpr const char* kTenantRows = " ORDER BY a.orderheaderid DESC) a" ORDER_PAGE_JOINS CUSTOMER_JOIN;
+// rows to one tenant's orders of a status in a date range: their ids are sorted newest first on
+// their own (from orders_tenant_listing_idx alone, without reading the rows), and the order's row
+// and the joins below are read in that order only until the page is full.
+constexpr const char* kTenantOrders = "SELECT a.orderheaderid FROM orders a";
+constexpr const char* kTenantRows =
+    " ORDER BY a.orderheaderid DESC) p INNER JOIN orders a ON a.orderheaderid = "
+    "p.orderheaderid" ORDER_PAGE_JOINS CUSTOMER_JOIN;
 constexpr const char* kTenantListing =
     "SELECT " ORDER_INFO_COLUMNS ", a.pickuplocationid, f.customertoken FROM (";
 constexpr const char* kOtherPage = "SELECT a.* FROM orders a" ORDER_PAGE_JOINS;
@@ -341,7 +344,29 @@ platform::Status attach_order_details(platform::db::Db& db, std::vector<Customer
   return {};
 }
 
+// ---- start-up ----
+
+// The tenant listings' index (as sql/schema.sql has it), for a database made before it: built
+// concurrently, so the other systems writing orders are not held up while it is made.
+constexpr const char* kListingIndexPresent = "SELECT to_regclass('orders_tenant_listing_idx') IS NOT NULL";
+constexpr const char* kListingIndex =
+    "CREATE INDEX CONCURRENTLY IF NOT EXISTS orders_tenant_listing_idx "
+    "ON orders (tenantid, orderstatus, (deliverytime::date)) INCLUDE (deliverytime, orderheaderid)";
+
 }  // namespace
+
+Status OrderRepository::prepare_listing_index(platform::db::Db& db) {
+  // Look first: a start-up against a database that has the index takes no lock on orders.
+  auto present = db.value<bool>(kListingIndexPresent);
+  if (!present) {
+    return present.error();
+  }
+  if (*present) {
+    return {};
+  }
+  platform::log::console("Building the index orders_tenant_listing_idx (once)...");
+  return Status::of(db.exec(kListingIndex));
+}
 
 OrderRepository::OrderRepository(platform::db::Db& db) : db(db) {}
 

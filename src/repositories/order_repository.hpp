@@ -28,6 +28,8 @@ using OrderInfoList = platform::db::Listing<OrderInfo>;
 class OrderRepository {
  public:
   explicit OrderRepository(platform::db::Db& db);
+  // Start-up: builds the tenant listings' index when the database lacks it.
+  static platform::Status prepare_listing_index(platform::db::Db& db);
 
   // Order numbering, in the caller's transaction. NextOrderNumber first takes the tenant's
   // numbering lock, held until the transaction ends, so the number it reads stays the tenant's

@@ -1,9 +1,12 @@
-// Requests that wait for a worker: the bound on the wait when the database stops answering, and
-// requests whose clients hang up before a worker takes them.
+// Requests that wait for a database connection: the bound on the wait when the database stops
+// answering, requests whose clients hang up before a connection is free, and handlers that wait
+// on the database without holding a thread.
 #include <signal.h>
 
 #include <chrono>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "raw_socket.hpp"
 #include "support/harness.hpp"
@@ -182,6 +185,34 @@ TEST_F(CoreWaitTest, RequestsWhoseClientsHungUpBeforeAWorkerWasFreeAreNotRun) {
   }
   std::this_thread::sleep_for(milliseconds(300));
   EXPECT_EQ(count(s.stdout_text(), "Executing query: "), 1u) << s.stdout_text();
+}
+
+// Handlers waiting on the database hold no thread: with every connection lane waiting on a lock
+// (more lanes than I/O threads), other requests are still answered at once, and one more request
+// for a lane waits for a lane to come free rather than for a thread.
+TEST_F(CoreWaitTest, HandlersWaitingOnTheDatabaseHoldNoThread) {
+  TestServer s(db().name(), {{"DB_POOL_SIZE", "4"}});
+  ASSERT_TRUE(s.running());
+  auto expected = s.get(kRoute);
+  ASSERT_EQ(expected.status, 200) << expected.body;
+
+  std::thread holder([&] {
+    db().exec("BEGIN; LOCK TABLE app_types IN ACCESS EXCLUSIVE MODE; SELECT pg_sleep(1.5); COMMIT");
+  });
+  std::this_thread::sleep_for(milliseconds(200));
+  std::vector<std::unique_ptr<Pending>> waiting;
+  for (int i = 0; i < 5; ++i) {
+    waiting.push_back(std::make_unique<Pending>(s.port(), kRoute));
+  }
+  std::this_thread::sleep_for(milliseconds(200));
+  auto start = steady_clock::now();
+  EXPECT_EQ(s.get("/nowhere").status, 404);
+  EXPECT_EQ(s.get("/live/api/v1/web/nowhere").status, 404);
+  EXPECT_LT(steady_clock::now() - start, milliseconds(500));
+  holder.join();
+  for (auto& w : waiting) {
+    EXPECT_EQ(w->join().body, expected.body);
+  }
 }
 
 }  // namespace

@@ -123,20 +123,22 @@ class ListingMemoryTest : public ServerTest {
 };
 
 // Past the first chunks the answer goes out chunked while it is read; HTTP/1.0, which has no
-// chunks, gets the whole answer with its length. Both carry the same bytes, and a short page
-// keeps its length as before.
+// chunks, gets it as a body that ends when the connection closes. Both carry the same bytes, and
+// a short page keeps its length as before.
 TEST_F(ListingMemoryTest, StreamedAnswerIsTheWholeAnswerByteForByte) {
   Fetched streamed = fetch(server().port(), kListing + "?pagesize=20000");
-  Fetched whole = fetch(server().port(), kListing + "?pagesize=20000", 10);
+  Fetched old = fetch(server().port(), kListing + "?pagesize=20000", 10);
   ASSERT_TRUE(streamed.complete);
-  ASSERT_TRUE(whole.complete);
+  ASSERT_TRUE(old.complete);
   EXPECT_EQ(streamed.status, 200);
   EXPECT_EQ(streamed.transfer_encoding, "chunked");
-  EXPECT_EQ(whole.content_length, std::to_string(whole.body.size()));
-  EXPECT_EQ(streamed.body, whole.body);
+  EXPECT_EQ(old.status, 200);
+  EXPECT_EQ(old.transfer_encoding, "");
+  EXPECT_EQ(old.content_length, "");
+  EXPECT_EQ(streamed.body, old.body);
   // HEAD is told the length without the body being kept.
   Fetched head = fetch(server().port(), kListing + "?pagesize=20000", 11, bhttp::verb::head);
-  EXPECT_EQ(head.content_length, std::to_string(whole.body.size()));
+  EXPECT_EQ(head.content_length, std::to_string(streamed.body.size()));
   EXPECT_EQ(head.transfer_encoding, "");
 
   std::vector<int64_t> ids;
@@ -158,15 +160,40 @@ TEST_F(ListingMemoryTest, StreamedAnswerIsTheWholeAnswerByteForByte) {
   EXPECT_EQ(past.body, streamed.body);
 }
 
+// Streamed answers whose handlers take turns on one I/O thread (each suspended while its client or
+// the database is behind) keep their own stream: every one is the same bytes as the page alone.
+TEST_F(ListingMemoryTest, StreamsSharingOneThreadKeepTheirOwnAnswers) {
+  TestServer one_thread(db().name(), {{"HTTP_THREADS", "1"}});
+  const std::string page = kListing + "?pagesize=20000&pageno=2";
+  Fetched alone = fetch(one_thread.port(), page);
+  ASSERT_TRUE(alone.complete);
+  ASSERT_EQ(alone.transfer_encoding, "chunked");
+  std::vector<std::future<Fetched>> three;
+  for (int i = 0; i < 3; ++i) {
+    three.push_back(std::async(std::launch::async, [&] { return fetch(one_thread.port(), page); }));
+  }
+  for (auto& f : three) {
+    Fetched got = f.get();
+    EXPECT_TRUE(got.complete);
+    EXPECT_TRUE(got.body == alone.body) << got.body.size() << " bytes against " << alone.body.size();
+  }
+}
+
 // Every row of a 100,000-order page, with the server's memory bounded while it answers and given
-// back afterwards; then four such pages at once.
+// back afterwards; then four such pages at once, one of them to an HTTP/1.0 client.
 TEST_F(ListingMemoryTest, HundredThousandRowsInBoundedMemory) {
-  int pid = server().pid();
-  ASSERT_TRUE(fetch(server().port(), kListing + "?pagesize=10").complete);  // warmed up
+  // AddressSanitizer keeps freed blocks aside (256 MB by default) before it reuses them, which
+  // alone would pass the bounds: this server keeps 8 MB aside.
+  std::string asan = std::getenv("ASAN_OPTIONS") != nullptr ? std::getenv("ASAN_OPTIONS") : "";
+  TestServer measured(db().name(),
+                      {{"ASAN_OPTIONS", asan + (asan.empty() ? "" : ":") + "quarantine_size_mb=8"}});
+  int pid = measured.pid();
+  int port = measured.port();
+  ASSERT_TRUE(fetch(port, kListing + "?pagesize=10").complete);  // warmed up
   reset_peak(pid);
   int64_t idle_peak = server_mb(pid, "VmHWM");
 
-  Fetched one = fetch(server().port(), kListing + "?pagesize=1000000");
+  Fetched one = fetch(port, kListing + "?pagesize=1000000");
   ASSERT_TRUE(one.complete);
   EXPECT_EQ(one.transfer_encoding, "chunked");
   std::vector<int64_t> ids;
@@ -178,8 +205,8 @@ TEST_F(ListingMemoryTest, HundredThousandRowsInBoundedMemory) {
 
   std::vector<std::future<Fetched>> four;
   for (int i = 0; i < 4; ++i) {
-    four.push_back(std::async(std::launch::async, [port = server().port()] {
-      return fetch(port, kListing + "?pagesize=1000000");
+    four.push_back(std::async(std::launch::async, [port, version = i == 0 ? 10u : 11u] {
+      return fetch(port, kListing + "?pagesize=1000000", version);
     }));
   }
   for (auto& f : four) {

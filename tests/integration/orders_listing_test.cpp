@@ -5,6 +5,7 @@
 using orders_fixture::OrderRow;
 using orders_fixture::Seed;
 using testing_support::ServerTest;
+using testing_support::TestServer;
 namespace bj = boost::json;
 
 namespace {
@@ -287,6 +288,29 @@ TEST_F(OrdersListingTest, EmptyAndFailedPagesHaveTheirOwnForms) {
   EXPECT_EQ(r.body,
             R"x({"code":500,"message":"ERROR: invalid input syntax for type date: \"\" (SQLSTATE 22007)",)x"
             R"x("status":false})x");
+}
+
+// A database made before the tenant listings' index gets it from the next server's start-up
+// (built concurrently, valid), and a server that finds it builds nothing.
+TEST_F(OrdersListingTest, StartUpBuildsTheTenantListingIndexOnce) {
+  const std::string valid =
+      "SELECT indisvalid FROM pg_index WHERE indexrelid = to_regclass('orders_tenant_listing_idx')";
+  ASSERT_EQ(db().scalar(valid), "t");
+  db().exec("DROP INDEX orders_tenant_listing_idx");
+  {
+    TestServer s(db().name());
+    EXPECT_EQ(db().scalar(valid), "t");
+    EXPECT_NE(s.stdout_text().find("Building the index orders_tenant_listing_idx"), std::string::npos);
+    EXPECT_EQ(s.get("/live/api/v1/web/orders/tenant/getorders?tenantid=30&status=ongoing&fromdate=2024-08-01"
+                    "&todate=2024-08-01&pagesize=4&pageno=2")
+                  .json()
+                  .at("details")
+                  .as_array()
+                  .size(),
+              2u);
+  }
+  TestServer again(db().name());
+  EXPECT_EQ(again.stdout_text().find("Building the index"), std::string::npos);
 }
 
 TEST_F(OrdersListingTest, HistoryCarriesEachOrderWithItsItems) {

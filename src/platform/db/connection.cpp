@@ -16,6 +16,7 @@
 #include "platform/db/db.hpp"
 #include "platform/db/internal.hpp"
 #include "platform/ops/metrics.hpp"
+#include "platform/suspend.hpp"
 
 namespace platform::db {
 namespace {
@@ -54,6 +55,15 @@ Error server_error(PGresult* r, PGconn* c) {
 }
 
 thread_local std::optional<std::string> t_refusal;
+
+// Why every statement of the calling code fails at once, or null: its request's refusal, else its
+// thread's.
+const std::optional<std::string>* refusal() {
+  if (RequestContext* r = current_request(); r != nullptr && r->refusal) {
+    return &r->refusal;
+  }
+  return t_refusal ? &t_refusal : nullptr;
+}
 
 struct Flat {
   std::string sql;
@@ -164,8 +174,8 @@ class Connection {
   // the database is known not to answer, nothing waits for it: the connection (whose session
   // is most likely stopped too, its transaction included) is given up and the statement fails.
   Status ensure() {
-    if (t_refusal) {
-      return make_error(*t_refusal);
+    if (const auto* refused = refusal()) {
+      return make_error(**refused);
     }
     if (auto why = reach_.down()) {
       close();
@@ -306,24 +316,13 @@ class Connection {
   }
 
   // Waits until the socket is ready for `events`; false when the server said nothing within the
-  // statement bound and its margin (no bound when statements have none).
+  // statement bound and its margin (no bound when statements have none). In a request's coroutine
+  // the thread serves other requests meanwhile.
   bool wait_socket(short events) const {
-    int timeout = -1;
-    auto deadline = Clock::now() + settings_.statement_timeout + kAnswerMargin;
-    for (;;) {
-      if (settings_.statement_timeout.count() > 0) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) {
-          return false;
-        }
-        timeout = static_cast<int>(std::min<int64_t>(left, INT_MAX));
-      }
-      pollfd p{PQsocket(conn_), events, 0};
-      int n = ::poll(&p, 1, timeout);
-      if (n > 0 || (n < 0 && errno != EINTR)) {
-        return true;  // ready, or a socket error libpq reports on its next read or write
-      }
-    }
+    auto deadline = settings_.statement_timeout.count() > 0
+                        ? Clock::now() + settings_.statement_timeout + kAnswerMargin
+                        : Clock::time_point::max();
+    return wait_fd(PQsocket(conn_), (events & POLLIN) != 0, (events & POLLOUT) != 0, deadline);
   }
 
   // Sends everything queued. The server's answers are read meanwhile, so neither side waits for
@@ -587,12 +586,29 @@ Result<std::vector<Rows>> Executor::batch(std::vector<Statement> statements) {
 
 // ---- handle and transactions ----
 
+using Connections = std::unordered_map<const void*, std::unique_ptr<Connection>>;
+
+struct Lane::Impl {
+  Connections connections;
+};
+
+Lane::Lane() : impl_(std::make_unique<Impl>()) {}
+Lane::~Lane() = default;
+
 namespace {
-thread_local std::unordered_map<const void*, std::unique_ptr<Connection>> t_connections;
+thread_local Connections t_connections;
+
+// The calling code's connections: its request's lane, or its thread's own.
+Connections& connections() {
+  if (RequestContext* r = current_request(); r != nullptr && r->lane != nullptr) {
+    return r->lane->impl_->connections;
+  }
+  return t_connections;
 }
+}  // namespace
 
 Connection& thread_connection(const void* owner, const Settings& s, Reachability& reach) {
-  auto& slot = t_connections[owner];
+  auto& slot = connections()[owner];
   if (!slot) {
     slot = std::make_unique<Connection>(s, reach);
   }
@@ -600,7 +616,7 @@ Connection& thread_connection(const void* owner, const Settings& s, Reachability
 }
 
 void drop_thread_connection(const void* owner) {
-  t_connections.erase(owner);
+  connections().erase(owner);
 }
 
 Status open(Connection& c) {

@@ -2,8 +2,8 @@
 // PostgreSQL access for repositories: "?" placeholders with bound values, rows read into
 // described records by column name, and the write helpers every domain shares.
 //
-// Statements run on the calling thread's own connection (handlers run on the worker pool, one
-// connection per worker), are prepared once per connection and reused. A broken connection is
+// Statements run on the calling request's connection (its Lane, below) or, outside a request, on
+// the calling thread's own; they are prepared once per connection and reused. A broken connection is
 // dropped and replaced on the next call; its error reaches the caller as a value. A database
 // that stops answering (a statement or a new connection waited out its bound) is reconnected to
 // in the background, and meanwhile every statement fails at once instead of waiting again.
@@ -688,7 +688,7 @@ class Db : public Executor {
   // the database does (a paused server included); for the readiness probe.
   Status check(std::chrono::milliseconds deadline) const;
   // Closes the calling thread's connection, for a thread that is done with the database (start-up
-  // work on the main thread), so that only the workers hold connections while serving.
+  // work on the main thread), so that only the requests' lanes hold connections while serving.
   void release_thread_connection();
 
   // BEGIN; fn; COMMIT. The first error (or an exception) rolls everything back. Inside an
@@ -735,6 +735,19 @@ std::string connection_string(const Settings& s);
 // From now on every statement the calling thread runs fails at once with `reason`, without
 // reaching the server (for a thread that must not wait for the database).
 void refuse_statements_on_this_thread(std::string reason);
+
+// The database connections of one request at a time (to the primary and to the replica), whichever
+// thread runs it: the server keeps DB_POOL_SIZE of them and lends one to each request it runs
+// (platform::RequestContext). Code outside a request uses connections of its thread's own.
+class Lane {
+ public:
+  Lane();
+  ~Lane();
+  Lane(const Lane&) = delete;
+  Lane& operator=(const Lane&) = delete;
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
 
 // "$n" text of a "?" statement, lists expanded; false when the text has no "?" outside quotes
 // that needs one. Exposed for tests.

@@ -9,6 +9,7 @@
 #include "platform/db/db.hpp"
 #include "platform/db/internal.hpp"
 #include "platform/ops/log.hpp"
+#include "platform/suspend.hpp"
 
 namespace platform::db {
 namespace {
@@ -25,26 +26,9 @@ std::string last_error(PGconn* c, std::string_view fallback) {
 }
 
 // Waits until the socket is ready for `events` or the deadline passes (never, for the largest
-// time point).
+// time point); in a request's coroutine the thread serves others meanwhile.
 bool wait_for(PGconn* c, short events, Clock::time_point deadline) {
-  for (;;) {
-    int timeout = -1;
-    if (deadline != Clock::time_point::max()) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (left <= 0) {
-        return false;
-      }
-      timeout = static_cast<int>(std::min<int64_t>(left, INT_MAX));
-    }
-    pollfd p{PQsocket(c), events, 0};
-    int n = ::poll(&p, 1, timeout);
-    if (n > 0) {
-      return true;
-    }
-    if (n < 0 && errno != EINTR) {
-      return false;
-    }
-  }
+  return wait_fd(PQsocket(c), (events & POLLIN) != 0, (events & POLLOUT) != 0, deadline);
 }
 
 Clock::time_point deadline_after(Clock::duration within) {

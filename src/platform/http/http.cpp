@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/json/text.hpp"
 #include "platform/ops/memory.hpp"
@@ -204,6 +205,10 @@ std::atomic<int64_t> g_max_page_size{0};
 
 AnswerStream* answer_stream() {
   return t_stream;
+}
+
+AnswerStream* swap_answer_stream(AnswerStream* s) {
+  return std::exchange(t_stream, s);
 }
 
 ScopedAnswerStream::ScopedAnswerStream(AnswerStream* s) : previous_(t_stream) {

@@ -132,6 +132,9 @@ class AnswerStream {
 };
 // The calling thread's answer stream, or null.
 AnswerStream* answer_stream();
+// Replaces the calling thread's answer stream, returning the one it had (for code that switches
+// between requests on one thread).
+AnswerStream* swap_answer_stream(AnswerStream* s);
 // Sets the calling thread's answer stream for as long as it lives.
 class ScopedAnswerStream {
  public:

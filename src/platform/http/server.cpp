@@ -6,18 +6,25 @@
 #include <atomic>
 #include <boost/asio.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/spawn.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/context/protected_fixedsize_stack.hpp>
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
 #include <deque>
+#include <exception>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <thread>
 #include <tuple>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/common_interface_defs.h>
+#endif
 
 #include "platform/db/db.hpp"
 #include "platform/http/idempotency.hpp"
@@ -26,6 +33,7 @@
 #include "platform/ops/access_log.hpp"
 #include "platform/ops/log.hpp"
 #include "platform/ops/metrics.hpp"
+#include "platform/suspend.hpp"
 
 namespace platform::http {
 namespace asio = boost::asio;
@@ -33,28 +41,331 @@ namespace beast = boost::beast;
 namespace bhttp = boost::beast::http;
 using tcp = asio::ip::tcp;
 
+// Coroutine stacks, kept for the next request once a handler is done: each has a guard page below
+// it, so a handler that overflows its stack ends the process instead of writing past it.
+class StackPool {
+ public:
+  explicit StackPool(size_t size) : make_(size) {}
+  ~StackPool() {
+    for (auto& s : free_) {
+      make_.deallocate(s);
+    }
+  }
+  boost::context::stack_context take() {
+    {
+      std::lock_guard lock(mu_);
+      if (!free_.empty()) {
+        auto s = free_.back();
+        free_.pop_back();
+        return s;
+      }
+    }
+    return make_.allocate();
+  }
+  void give(boost::context::stack_context& s) {
+    std::lock_guard lock(mu_);
+    free_.push_back(s);
+  }
+
+ private:
+  boost::context::protected_fixedsize_stack make_;
+  std::mutex mu_;
+  std::vector<boost::context::stack_context> free_;
+};
+
+// A handler on a stack of its own (a Boost.Context fiber), switched to and from on its session's
+// event loop (one thread): a wait on a socket or for work on the pool suspends it, and the
+// completion of that wait (a handler on the same loop) resumes it. Every
+// switch is here, so each is announced to AddressSanitizer in the sanitized builds.
+class HandlerFiber final : public Suspender, public std::enable_shared_from_this<HandlerFiber> {
+ public:
+  HandlerFiber(asio::any_io_executor loop, asio::thread_pool& apart, StackPool& stacks)
+      : loop_(loop), apart_(apart), stacks_(stacks), finished_(loop, asio::steady_timer::time_point::max()) {}
+
+  ~HandlerFiber() override {
+    if (fiber_) {
+      // Only when the server is destroyed with this handler suspended (the process is ending):
+      // unwinding its stack would run the handler's code on; it is left as it is.
+      new boost::context::fiber(std::move(fiber_));
+    }
+  }
+
+  // Runs `body` to its end on the fiber; the calling coroutine is suspended meanwhile.
+  asio::awaitable<Response> run(std::function<Response()> body) {
+    body_ = std::move(body);
+    fiber_ =
+        boost::context::fiber(std::allocator_arg, Allocator{this},
+                              [this](boost::context::fiber&& caller) { return main(std::move(caller)); });
+    resume();
+    while (!done_) {
+      co_await finished_.async_wait(asio::as_tuple(asio::use_awaitable));
+    }
+    if (failed_) {
+      std::rethrow_exception(failed_);
+    }
+    co_return std::move(result_);
+  }
+
+  bool wait_fd(int fd, bool read, bool write, std::chrono::steady_clock::time_point deadline) override {
+    asio::posix::stream_descriptor socket(loop_, fd);
+    asio::steady_timer bound(loop_, deadline);
+    bool ready = false, ended = false;
+    int pending = 0;
+    // Each completion runs on the loop while the fiber is suspended; the first one ends the
+    // others, and the last one resumes the fiber.
+    auto completed = [&](bool by_socket, boost::system::error_code ec) {
+      --pending;
+      if (!ec && by_socket) {
+        ready = true;
+      }
+      if (!ended) {
+        ended = true;
+        boost::system::error_code ignored;
+        socket.cancel(ignored);
+        bound.cancel();
+      }
+      if (pending == 0) {
+        resume();
+      }
+    };
+    using descriptor = asio::posix::descriptor_base;
+    if (read) {
+      ++pending;
+      socket.async_wait(descriptor::wait_read, asio::bind_executor(loop_, [&](boost::system::error_code ec) {
+                          completed(true, ec);
+                        }));
+    }
+    if (write) {
+      ++pending;
+      socket.async_wait(descriptor::wait_write, asio::bind_executor(loop_, [&](boost::system::error_code ec) {
+                          completed(true, ec);
+                        }));
+    }
+    if (deadline != asio::steady_timer::time_point::max()) {
+      ++pending;
+      bound.async_wait(
+          asio::bind_executor(loop_, [&](boost::system::error_code ec) { completed(false, ec); }));
+    }
+    suspend();
+    socket.release();  // the descriptor stays libpq's
+    return ready;
+  }
+
+  // On the fiber: starts an asynchronous operation, giving `start` its completion handler (bound to
+  // the loop), and suspends until it completes; its error.
+  template <class Start>
+  boost::system::error_code await(Start&& start) {
+    boost::system::error_code result;
+    start(asio::bind_executor(loop_, [&](boost::system::error_code ec, size_t) {
+      result = ec;
+      resume();
+    }));
+    suspend();
+    return result;
+  }
+
+  void apart(const std::function<void()>& work) override {
+    std::exception_ptr failed;
+    asio::post(apart_, [&, self = shared_from_this()] {
+      try {
+        work();
+      } catch (...) {
+        failed = std::current_exception();
+      }
+      asio::post(loop_, [this, self] { resume(); });
+    });
+    suspend();
+    if (failed) {
+      std::rethrow_exception(failed);
+    }
+  }
+
+ private:
+  // Takes the fiber's stack from the pool, noting where it lies for the sanitizer.
+  struct Allocator {
+    HandlerFiber* owner;
+    boost::context::stack_context allocate() {
+      boost::context::stack_context s = owner->stacks_.take();
+      owner->stack_bottom_ = static_cast<char*>(s.sp) - s.size;
+      owner->stack_size_ = s.size;
+      return s;
+    }
+    void deallocate(boost::context::stack_context& s) { owner->stacks_.give(s); }
+  };
+
+  boost::context::fiber main(boost::context::fiber&& caller) {
+    caller_ = std::move(caller);
+    arrived();
+    try {
+      result_ = body_();
+    } catch (...) {
+      failed_ = std::current_exception();
+    }
+    done_ = true;
+    leaving(true);
+    return std::move(caller_);
+  }
+
+  // From the loop, off the fiber: runs it until it suspends or ends.
+  void resume() {
+    void* fake = nullptr;
+    start_switch(&fake, stack_bottom_, stack_size_);
+    fiber_ = std::move(fiber_).resume();
+    finish_switch(fake, nullptr, nullptr);
+    if (done_) {
+      finished_.cancel();
+    }
+  }
+
+  // On the fiber: back to whoever resumed it, until resumed again. The request's thread-local
+  // state (its context, answer stream and drain) leaves the thread with it and comes back with it,
+  // so the loop's other handlers never see it.
+  void suspend() {
+    RequestContext* request = swap_request(nullptr);
+    AnswerStream* stream = swap_answer_stream(nullptr);
+    json::Drain* drain = json::swap_drain(nullptr);
+    leaving(false);
+    caller_ = std::move(caller_).resume();
+    arrived();
+    swap_request(request);
+    swap_answer_stream(stream);
+    json::swap_drain(drain);
+  }
+
+  // The sanitizer's view of the switches (nothing in other builds).
+  void arrived() { finish_switch(fake_, &caller_bottom_, &caller_size_); }
+  void leaving(bool for_good) { start_switch(for_good ? nullptr : &fake_, caller_bottom_, caller_size_); }
+#if defined(__SANITIZE_ADDRESS__)
+  static void start_switch(void** fake, const void* bottom, size_t size) {
+    __sanitizer_start_switch_fiber(fake, bottom, size);
+  }
+  static void finish_switch(void* fake, const void** bottom, size_t* size) {
+    __sanitizer_finish_switch_fiber(fake, bottom, size);
+  }
+#else
+  static void start_switch(void**, const void*, size_t) {}
+  static void finish_switch(void*, const void**, size_t*) {}
+#endif
+
+  asio::any_io_executor loop_;
+  asio::thread_pool& apart_;
+  StackPool& stacks_;
+  asio::steady_timer finished_;  // the waiting coroutine is woken through it
+  std::function<Response()> body_;
+  boost::context::fiber fiber_;   // off the fiber: the fiber to resume
+  boost::context::fiber caller_;  // on the fiber: the context to go back to
+  const void* stack_bottom_ = nullptr;
+  size_t stack_size_ = 0;
+  const void* caller_bottom_ = nullptr;
+  size_t caller_size_ = 0;
+  void* fake_ = nullptr;
+  bool done_ = false;
+  Response result_;
+  std::exception_ptr failed_;
+};
+
+// A long answer the handler sends while it writes it (AnswerStream): each part goes to the
+// connection from the handler's fiber, which is suspended until the client has taken it. Once a
+// write fails or outlasts the body bound, the answer is cut: that part and every later one fail,
+// and the connection is closed. To a HEAD request the parts are only counted, for the length.
+struct FiberAnswer final : AnswerStream {
+  FiberAnswer(HandlerFiber& f, beast::tcp_stream& s, unsigned v, bool k, bool head,
+              std::chrono::milliseconds bound)
+      : fiber(f), stream(s), version(v), keep(k), count_only(head), write_bound(bound) {}
+
+  void send(const Response& h, std::string& bytes) override {
+    if (count_only) {
+      counted += bytes.size();
+      bytes.clear();
+      return;
+    }
+    if (!cut && !head_sent) {
+      Response first = h;
+      Dispatcher::finish(first);
+      bhttp::response<bhttp::empty_body> msg{static_cast<bhttp::status>(first.status), version};
+      for (auto& [k, v] : first.headers) {
+        msg.insert(k, v);
+      }
+      msg.set(bhttp::field::content_type, first.content_type);
+      msg.keep_alive(keep && version >= 11);
+      msg.chunked(version >= 11);
+      bhttp::response_serializer<bhttp::empty_body> sr{msg};
+      head_sent = true;
+      stream.expires_after(write_bound);
+      cut = static_cast<bool>(
+          fiber.await([&](auto done) { bhttp::async_write_header(stream, sr, std::move(done)); }));
+    }
+    if (!cut) {
+      stream.expires_after(write_bound);
+      cut = static_cast<bool>(fiber.await([&](auto done) {
+        if (version >= 11) {
+          asio::async_write(stream, bhttp::make_chunk(asio::buffer(bytes)), std::move(done));
+        } else {
+          asio::async_write(stream, asio::buffer(bytes), std::move(done));
+        }
+      }));
+    }
+    if (cut) {
+      throw json::WriteFailed("the client no longer takes the answer");
+    }
+    bytes.clear();
+  }
+
+  HandlerFiber& fiber;
+  beast::tcp_stream& stream;
+  unsigned version;
+  bool keep;
+  bool count_only;
+  std::chrono::milliseconds write_bound;
+  size_t counted = 0;
+  bool head_sent = false;
+  bool cut = false;
+};
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kHandlerStack = 4 * 1024 * 1024;  // the sanitizer's frames are several times larger
+#else
+constexpr size_t kHandlerStack = 512 * 1024;
+#endif
+
 struct Server::Impl {
   Impl(const Router& r, int workers, int io, ServerLimits l)
       : router(r),
         dispatcher(r),
-        worker_pool(static_cast<size_t>(workers)),
-        late_pool(1),
+        apart_pool(2),
         io_threads(io),
         limits(l),
-        acceptor(ioc) {
-    asio::post(late_pool, [] { db::refuse_statements_on_this_thread(kLateText); });
+        loops(make_loops(io)),
+        acceptor(*loops[0]) {
+    for (int i = 0; i < workers; ++i) {
+      lanes.push_back(std::make_unique<db::Lane>());
+      free_lanes.push_back(lanes.back().get());
+    }
   }
 
   static constexpr const char* kLateText = "timed out waiting for a free database connection";
 
   const Router& router;
   Dispatcher dispatcher;
-  asio::thread_pool worker_pool;
-  // Runs the requests that waited too long for a worker; their statements fail at once.
-  asio::thread_pool late_pool;
+  // The database connections, DB_POOL_SIZE of them, each lent to one request at a time.
+  std::vector<std::unique_ptr<db::Lane>> lanes;
+  // Work that would hold an I/O thread for long (hashing, outside HTTP calls).
+  asio::thread_pool apart_pool;
+  StackPool stacks{kHandlerStack};
   int io_threads;
   ServerLimits limits;
-  asio::io_context ioc;
+  // One event loop per I/O thread: a connection stays on the loop that accepted it, so its
+  // request, its handler and every wait of the handler run on one thread, without a lock or a hop.
+  std::vector<std::unique_ptr<asio::io_context>> loops;
+  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> keep_running;
+  size_t next_loop = 0;
+  static std::vector<std::unique_ptr<asio::io_context>> make_loops(int n) {
+    std::vector<std::unique_ptr<asio::io_context>> out;
+    for (int i = 0; i < std::max(1, n); ++i) {
+      out.push_back(std::make_unique<asio::io_context>(1));
+    }
+    return out;
+  }
   tcp::acceptor acceptor;
   std::vector<std::thread> threads;
 
@@ -97,230 +408,153 @@ struct Server::Impl {
     return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
   }
 
-  // One request on its way through the worker pool. It runs at most once: on a worker, or, when
-  // none took it within the wait bound, on the spare thread. A request whose client has gone by
-  // then is not run at all.
-  //
-  // A long answer the handler sends while it writes it (AnswerStream) passes through `parts`: the
-  // worker adds each part and waits while more than kQueuedBytes are unsent; the session
-  // writes them as chunks. Once a write fails, or the worker waited `write_bound` for room, the
-  // answer is cut: the worker's next part fails, and the connection is closed.
-  struct Job : AnswerStream, std::enable_shared_from_this<Job> {
-    enum State { queued, taken, late };
-    static constexpr size_t kQueuedBytes = size_t{2} << 20;
-    Job(asio::any_io_executor session, Request r, const Handler& h, int socket, metrics::Registry* m)
-        : wake(std::move(session)), req(std::move(r)), handler(h), fd(socket), counts(m) {
-      if (counts != nullptr) {
-        counts->handler_queued();
-      }
-    }
-
-    void run() {
-      if (counts != nullptr) {
-        counts->handler_started(std::chrono::steady_clock::now() - queued_at);
-      }
-      if (!peer_gone(fd)) {
-        if (keys != nullptr) {
-          res = keys->handle(req, route, [this] { return Dispatcher::call(handler, req); });
-          Dispatcher::finish(*res);
-        } else {
-          ScopedAnswerStream out(may_stream || count_only ? this : nullptr);
-          res = Dispatcher::invoke(handler, req);
-        }
-      }
-      if (counts != nullptr) {
-        counts->handler_done();
-      }
-      // Back on the session's strand, where `finished` is read.
-      asio::post(wake.get_executor(), [self = shared_from_this()] {
-        self->finished = true;
-        self->wake.cancel();
-      });
-    }
-    void run_if_queued() {
-      int expected = queued;
-      if (state.compare_exchange_strong(expected, taken)) {
-        run();
-      }
-    }
-
+  // A request waiting for a lane: given one by the request that frees it, or none once the wait
+  // bound has passed.
+  struct LaneWait {
+    explicit LaneWait(asio::any_io_executor ex) : wake(std::move(ex)) {}
     asio::steady_timer wake;
-    Request req;
-    const Handler& handler;
-    int fd;
-    metrics::Registry* counts;    // none when metrics are off
-    Idempotency* keys = nullptr;  // set for a route that takes an Idempotency-Key
-    std::string route;            // "POST /path", the keys' scope
-    std::chrono::steady_clock::time_point queued_at = std::chrono::steady_clock::now();
-    std::atomic<int> state{queued};
-    std::optional<Response> res;  // none when the client had gone
-    bool finished = false;
-
-    void send(const Response& h, std::string& bytes) override {
-      if (count_only) {
-        counted += bytes.size();
-        bytes.clear();
-        return;
-      }
-      std::unique_lock lock(out_mu);
-      if (!cut && !head) {
-        head = h;
-        Dispatcher::finish(*head);
-      }
-      if (!cut) {
-        unsent += bytes.size();
-        parts.push_back(std::exchange(bytes, std::string()));
-        bytes.reserve(parts.back().size());
-        asio::post(wake.get_executor(), [self = shared_from_this()] { self->wake.cancel(); });
-        if (!room.wait_for(lock, write_bound, [this] { return cut || unsent <= kQueuedBytes; })) {
-          cut = true;
-        }
-      }
-      if (cut) {
-        throw json::WriteFailed("the client no longer takes the answer");
-      }
-    }
-    // The next part to write (with the head on the first one), or none.
-    std::optional<std::string> next_part(std::optional<Response>& head_now) {
-      std::lock_guard lock(out_mu);
-      if (cut || parts.empty()) {
-        return std::nullopt;
-      }
-      if (!head_sent) {
-        head_sent = true;
-        head_now = head;
-      }
-      std::string part = std::move(parts.front());
-      parts.pop_front();
-      return part;
-    }
-    void part_written(size_t bytes, bool ok) {
-      {
-        std::lock_guard lock(out_mu);
-        unsent -= bytes;
-        if (!ok) {
-          cut = true;
-          parts.clear();
-        }
-      }
-      room.notify_all();
-    }
-    bool streaming() {
-      std::lock_guard lock(out_mu);
-      return head_sent;
-    }
-
-    bool may_stream = false;  // HTTP/1.1 and not HEAD
-    bool count_only = false;  // HEAD: the answer's length is all that is sent of its body
-    size_t counted = 0;
-    std::chrono::milliseconds write_bound{0};
-    std::mutex out_mu;
-    std::condition_variable room;
-    std::optional<Response> head;
-    std::deque<std::string> parts;
-    size_t unsent = 0;
-    bool head_sent = false;
-    bool cut = false;
+    db::Lane* lane = nullptr;
   };
+  std::mutex lanes_mu;
+  std::vector<db::Lane*> free_lanes;
+  std::deque<std::shared_ptr<LaneWait>> lane_waits;
 
-  // Writes the parts of a streamed answer the worker has added so far; false once a write failed.
-  asio::awaitable<bool> write_parts(Job& job, beast::tcp_stream& stream, unsigned version, bool keep) {
-    for (;;) {
-      std::optional<Response> head;
-      auto part = job.next_part(head);
-      if (!part) {
-        co_return true;
+  // A free lane, the first one freed within the wait bound, or none (in the order asked).
+  asio::awaitable<db::Lane*> take_lane() {
+    auto wait = std::make_shared<LaneWait>(co_await asio::this_coro::executor);
+    {
+      std::lock_guard lock(lanes_mu);
+      if (!free_lanes.empty()) {
+        db::Lane* lane = free_lanes.back();
+        free_lanes.pop_back();
+        co_return lane;
       }
-      beast::error_code ec;
-      stream.expires_after(limits.body_timeout);
-      if (head) {
-        bhttp::response<bhttp::empty_body> msg{static_cast<bhttp::status>(head->status), version};
-        for (auto& [k, v] : head->headers) {
-          msg.insert(k, v);
-        }
-        msg.set(bhttp::field::content_type, head->content_type);
-        msg.keep_alive(keep);
-        msg.chunked(true);
-        bhttp::response_serializer<bhttp::empty_body> sr{msg};
-        std::tie(ec, std::ignore) =
-            co_await bhttp::async_write_header(stream, sr, asio::as_tuple(asio::use_awaitable));
-      }
-      if (!ec) {
-        std::tie(ec, std::ignore) = co_await asio::async_write(stream, bhttp::make_chunk(asio::buffer(*part)),
-                                                               asio::as_tuple(asio::use_awaitable));
-      }
-      job.part_written(part->size(), !ec);
-      if (ec) {
-        co_return false;
-      }
+      lane_waits.push_back(wait);
     }
+    wait->wake.expires_after(limits.worker_wait);
+    co_await wait->wake.async_wait(asio::as_tuple(asio::use_awaitable));
+    std::lock_guard lock(lanes_mu);
+    if (wait->lane == nullptr) {
+      std::erase(lane_waits, wait);
+    }
+    co_return wait->lane;
+  }
+
+  void give_lane(db::Lane* lane) {
+    std::lock_guard lock(lanes_mu);
+    if (lane_waits.empty()) {
+      free_lanes.push_back(lane);
+      return;
+    }
+    auto next = std::move(lane_waits.front());
+    lane_waits.pop_front();
+    next->lane = lane;
+    // On the waiter's loop, where its timer is used.
+    asio::post(next->wake.get_executor(), [next] { next->wake.cancel(); });
+  }
+
+  // The handler's answer, or none when the client went away before it started. It runs on this
+  // session's loop as a stackful coroutine with a lane of the pool, or, when none was free within
+  // the wait bound, with none: its statements then fail at once.
+  // A part of a streamed answer from the session (its end): a chunk, or to an HTTP/1.0 client,
+  // which has no chunks, the bytes of a body that ends when the connection closes.
+  static asio::awaitable<beast::error_code> write_part(beast::tcp_stream& stream, const std::string& part,
+                                                       unsigned version) {
+    auto [ec, n] = version >= 11 ? co_await asio::async_write(stream, bhttp::make_chunk(asio::buffer(part)),
+                                                              asio::as_tuple(asio::use_awaitable))
+                                 : co_await asio::async_write(stream, asio::buffer(part),
+                                                              asio::as_tuple(asio::use_awaitable));
+    co_return ec;
   }
 
   // Ends a streamed answer with its last part; false when it could not be ended (the connection is
   // then closed, so the client sees the answer broken off).
-  asio::awaitable<bool> end_stream(Job& job, beast::tcp_stream& stream, const Response& res) {
-    if (res.broken || !job.streaming()) {
+  asio::awaitable<bool> end_stream(const FiberAnswer& answer, beast::tcp_stream& stream, const Response& res,
+                                   unsigned version) {
+    if (res.broken || !answer.head_sent || answer.cut) {
       co_return false;
     }
     beast::error_code ec;
     stream.expires_after(limits.body_timeout);
     if (!res.body.empty()) {
-      std::tie(ec, std::ignore) = co_await asio::async_write(
-          stream, bhttp::make_chunk(asio::buffer(res.body)), asio::as_tuple(asio::use_awaitable));
+      ec = co_await write_part(stream, res.body, version);
     }
-    if (!ec) {
+    if (!ec && version >= 11) {
       std::tie(ec, std::ignore) =
           co_await asio::async_write(stream, bhttp::make_chunk_last(), asio::as_tuple(asio::use_awaitable));
     }
     co_return !ec;
   }
 
-  // The handler's answer, or none when the client went away before it started. The request is
-  // the job's while it waits or runs, and given back once it is done.
-  // An answer the handler streams is written here as it comes (`version`, `keep`: its framing).
+  // An answer the handler streams is written from its fiber as it comes (`version`, `keep`: its
+  // framing; to a HEAD request it is only counted).
   asio::awaitable<std::optional<Response>> run_handler(const Handler& h, int route, Request& req,
                                                        beast::tcp_stream& stream, bool head, unsigned version,
                                                        bool keep) {
     int fd = stream.socket().native_handle();
-    auto job = std::make_shared<Job>(co_await asio::this_coro::executor, std::move(req), h, fd, metrics);
-    job->may_stream = !head && version >= 11;
-    job->count_only = head;
-    job->write_bound = limits.body_timeout;
-    if (idempotency != nullptr && router.docs()[static_cast<size_t>(route)].idempotent) {
-      const auto& [method, path] = router.routes()[static_cast<size_t>(route)];
-      job->keys = idempotency;
-      job->route = method + " " + Router::normalise(path);
+    if (metrics != nullptr) {
+      metrics->handler_queued();
     }
-    job->wake.expires_after(limits.worker_wait);
-    asio::post(worker_pool, [job] { job->run_if_queued(); });
-    for (;;) {
-      co_await job->wake.async_wait(asio::as_tuple(asio::use_awaitable));
-      if (!co_await write_parts(*job, stream, version, keep)) {
-        job->wake.expires_at(asio::steady_timer::time_point::max());
-        continue;  // cut: the worker stops at its next part
-      }
-      if (job->finished) {
-        req = std::move(job->req);
-        if (job->count_only && job->res && job->res->streamed && !job->res->broken) {
-          job->res->streamed = false;
-          job->res->counted = job->counted;
+    auto queued_at = std::chrono::steady_clock::now();
+    db::Lane* lane = co_await take_lane();
+    struct lent {
+      Impl& server;
+      db::Lane* lane;
+      ~lent() {
+        if (lane != nullptr) {
+          server.give_lane(lane);
         }
-        if (job->res && (job->res->streamed || job->res->broken || job->streaming())) {
-          // An answer other than the stream's end (the handler failed some other way once it had
-          // started) cannot follow what went out: the stream is broken off.
-          job->res->broken = job->res->broken || !job->res->streamed;
-          job->res->streamed = true;
-          job->res->broken = !co_await end_stream(*job, stream, *job->res);
-        }
-        co_return std::move(job->res);
       }
-      int expected = Job::queued;
-      if (job->state.compare_exchange_strong(expected, Job::late)) {
-        metrics::ops().worker_wait_timeouts.fetch_add(1, std::memory_order_relaxed);
-        asio::post(late_pool, [job] { job->run(); });
-      }
-      job->wake.expires_at(asio::steady_timer::time_point::max());
+    } lending{*this, lane};
+    RequestContext context;
+    context.lane = lane;
+    db::Lane no_connections;
+    if (lane == nullptr) {
+      metrics::ops().worker_wait_timeouts.fetch_add(1, std::memory_order_relaxed);
+      context.refusal = kLateText;
+      context.lane = &no_connections;
     }
+    if (metrics != nullptr) {
+      metrics->handler_started(std::chrono::steady_clock::now() - queued_at);
+    }
+    std::optional<Response> res;
+    if (!peer_gone(fd)) {
+      Idempotency* keys = nullptr;
+      std::string scope;
+      if (idempotency != nullptr && router.docs()[static_cast<size_t>(route)].idempotent) {
+        const auto& [method, path] = router.routes()[static_cast<size_t>(route)];
+        keys = idempotency;
+        scope = method + " " + Router::normalise(path);
+      }
+      auto fiber = std::make_shared<HandlerFiber>(co_await asio::this_coro::executor, apart_pool, stacks);
+      context.suspender = fiber.get();
+      FiberAnswer answer(*fiber, stream, version, keep, head, limits.body_timeout);
+      res = co_await fiber->run([&]() -> Response {
+        RequestScope in_request(context);
+        if (keys != nullptr) {
+          Response r = keys->handle(req, scope, [&] { return Dispatcher::call(h, req); });
+          Dispatcher::finish(r);
+          return r;
+        }
+        ScopedAnswerStream out(&answer);
+        return Dispatcher::invoke(h, req);
+      });
+      if (answer.count_only && res->streamed && !res->broken) {
+        res->streamed = false;
+        res->counted = answer.counted;
+      }
+      if (res->streamed || res->broken || answer.head_sent) {
+        // An answer other than the stream's end (the handler failed some other way once it had
+        // started) cannot follow what went out: the stream is broken off.
+        res->broken = res->broken || !res->streamed;
+        res->streamed = true;
+        res->broken = !co_await end_stream(answer, stream, *res, version);
+      }
+    }
+    if (metrics != nullptr) {
+      metrics->handler_done();
+    }
+    co_return res;
   }
 
   void observed(const Request& req, int route, unsigned status, std::chrono::nanoseconds elapsed,
@@ -420,7 +654,7 @@ struct Server::Impl {
         if (metrics != nullptr || access_log) {
           observed(req, step.route, status, std::chrono::steady_clock::now() - started);
         }
-        if (res.broken || !msg.keep_alive() || draining) {
+        if (res.broken || !msg.keep_alive() || draining || version < 11) {
           break;
         }
         continue;
@@ -443,9 +677,10 @@ struct Server::Impl {
   }
 
   asio::awaitable<void> accept_loop() {
-    asio::steady_timer backoff(ioc);
+    asio::steady_timer backoff(*loops[0]);
     for (;;) {
-      auto [ec, socket] = co_await acceptor.async_accept(asio::as_tuple(asio::use_awaitable));
+      asio::io_context& loop = *loops[next_loop];
+      auto [ec, socket] = co_await acceptor.async_accept(loop, asio::as_tuple(asio::use_awaitable));
       if (ec == asio::error::operation_aborted || !acceptor.is_open()) {
         co_return;
       }
@@ -464,13 +699,14 @@ struct Server::Impl {
       // cap: the cap is what keeps descriptors free for the database connections.
       ++connections;
       socket.set_option(tcp::no_delay(true), ec);
-      // Each session on a strand of its own: a worker's hand-back never runs alongside it.
-      asio::co_spawn(asio::make_strand(ioc), session(std::move(socket)), asio::detached);
+      // The loops take the connections in turn.
+      next_loop = (next_loop + 1) % loops.size();
+      asio::co_spawn(loop, session(std::move(socket)), asio::detached);
     }
   }
 
   // The accept loop and the close that ends it never run at once.
-  asio::strand<asio::io_context::executor_type> accept_strand = asio::make_strand(ioc);
+  asio::strand<asio::io_context::executor_type> accept_strand = asio::make_strand(*loops[0]);
   std::atomic<size_t> connections{0};
   std::atomic<size_t> in_flight{0};
   std::atomic<bool> draining{false};
@@ -501,7 +737,9 @@ Server::Server(const Router& router, int workers, int io_threads, ServerLimits l
     : impl_(std::make_unique<Impl>(router, workers, io_threads, limits)) {}
 
 Server::~Server() {
-  impl_->ioc.stop();
+  for (auto& loop : impl_->loops) {
+    loop->stop();
+  }
   for (auto& t : impl_->threads) {
     t.join();
   }
@@ -550,8 +788,9 @@ size_t Server::in_flight() const {
 
 void Server::start() {
   asio::co_spawn(impl_->accept_strand, impl_->accept_loop(), asio::detached);
-  for (int i = 0; i < impl_->io_threads; ++i) {
-    impl_->threads.emplace_back([this] { impl_->ioc.run(); });
+  for (auto& loop : impl_->loops) {
+    impl_->keep_running.push_back(asio::make_work_guard(*loop));
+    impl_->threads.emplace_back([&loop = *loop] { loop.run(); });
   }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The HTTP/1.1 server: one coroutine per connection on a small set of I/O threads; handlers
-// run on the worker pool, whose size is also the number of database connections.
+// The HTTP/1.1 server: one coroutine per connection on a small set of I/O threads; each handler
+// runs on the same threads on a stack of its own, with one of `workers` database connection lanes.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -30,7 +30,7 @@ struct ServerLimits {
   std::chrono::milliseconds idle_timeout = std::chrono::seconds(60);
   // Connections accepted beyond this many open ones are closed at once.
   size_t max_connections = 10000;
-  // A request that waits longer than this for a worker runs on a spare thread where every
+  // A request that waits longer than this for a connection lane runs without one: every
   // statement fails at once, so it gets its route's usual database-error answer.
   std::chrono::milliseconds worker_wait = std::chrono::seconds(30);
 };
@@ -39,6 +39,12 @@ struct ServerLimits {
 // standard streams, event loops and listening sockets, an accepted connection on its way to being
 // refused, and files and sockets libraries open for a moment.
 constexpr size_t kOwnDescriptors = 32;
+
+// Descriptors the event loops of `io_threads` I/O threads take beyond the two that
+// kOwnDescriptors counts (each loop's epoll, wake-up and timer descriptors).
+constexpr size_t loop_descriptors(int io_threads) {
+  return io_threads > 2 ? 3 * static_cast<size_t>(io_threads - 2) : 0;
+}
 
 // The client connections the descriptor limit (RLIMIT_NOFILE) leaves room for once `reserved`
 // descriptors are kept aside, and at most `configured`: a connection beyond it is closed at once,

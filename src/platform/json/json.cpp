@@ -214,6 +214,10 @@ void drain(std::string& out) {
   }
 }
 
+Drain* swap_drain(Drain* d) {
+  return std::exchange(t_drain, d);
+}
+
 ScopedDrain::ScopedDrain(Drain* d) : previous_(t_drain) {
   t_drain = d;
 }

@@ -44,6 +44,9 @@ using Drain = std::function<void(std::string& out)>;
 inline constexpr size_t kDrainAt = size_t{256} << 10;
 void drain(std::string& out);
 // Sets the calling thread's drain for as long as it lives (none when `d` is null).
+// Replaces the calling thread's drain, returning the one it had (for code that switches between
+// requests on one thread).
+Drain* swap_drain(Drain* d);
 class ScopedDrain {
  public:
   explicit ScopedDrain(Drain* d);
