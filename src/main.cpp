@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -17,6 +18,7 @@
 #include "platform/ops/config.hpp"
 #include "platform/ops/log.hpp"
 #include "repositories/order_repository.hpp"
+#include "services/revocations.hpp"
 #include "wiring/connect.hpp"
 #include "wiring/facade.hpp"
 #include "wiring/routes.hpp"
@@ -97,9 +99,14 @@ int main() {
     platform::log::line(facade->access.settings().warning);
   }
   bool auth = platform::config::env_flag("AUTH", false);
+  std::optional<app::Revocations> revocations;
   if (auth) {
     if (auto made = facade->otpService.prepare(); !made) {
       platform::log::line("customer_codes table not prepared: " + made.error().text());
+    }
+    revocations.emplace(*app::DB, facade->access, app::Revocations::refresh_from_env());
+    if (auto made = revocations->prepare(); !made) {
+      platform::log::line("token_revocations table not prepared: " + made.error().text());
     }
     app::DB->release_thread_connection();
   }
@@ -139,6 +146,9 @@ int main() {
     server.throttle_signins(throttle);
   }
   keys.start_sweeping();
+  if (revocations) {
+    revocations->start();
+  }
   auto admin = platform::admin::from_env(router, server, *app::DB, app::PoolSize(),
                                          platform::http::openapi_document(router, app::ApiDescription()),
                                          app::reference_page());

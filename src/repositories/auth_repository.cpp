@@ -1,5 +1,7 @@
 #include "repositories/auth_repository.hpp"
 
+#include "platform/json/numbers.hpp"
+
 namespace app {
 namespace {
 
@@ -53,6 +55,32 @@ platform::Result<bool> AuthRepository::HasCustomer(int64_t customerid) {
     return n.error();
   }
   return *n > 0;
+}
+
+platform::Result<AuthRepository::RowOwner> AuthRepository::GetRowOwner(std::string_view kind, int64_t id) {
+  // One fixed statement per kind of row: tenant, customer, role.
+  const char* sql = kind == "orders" ? "SELECT COALESCE(tenantid,0), COALESCE(customerid,0), 0 FROM orders "
+                                       "WHERE orderheaderid = ?"
+                    : kind == "products"
+                        ? "SELECT COALESCE(tenantid,0), 0, 0 FROM products WHERE productid = ?"
+                    : kind == "users" ? "SELECT COALESCE(tenantid,0), 0, COALESCE(roleid,0) FROM app_users "
+                                        "WHERE userid = ?"
+                                      : nullptr;
+  RowOwner owner;
+  if (sql == nullptr) {
+    return owner;
+  }
+  auto rows = db.query(sql, id);
+  if (!rows) {
+    return rows.error();
+  }
+  if (rows->size() > 0) {
+    owner.found = true;
+    owner.tenantid = platform::parse_int64(rows->text(0, 0)).value;
+    owner.customerid = platform::parse_int64(rows->text(0, 1)).value;
+    owner.roleid = platform::parse_int64(rows->text(0, 2)).value;
+  }
+  return owner;
 }
 
 }  // namespace app

@@ -25,6 +25,14 @@ class AuthRepository {
   // Whether the customer exists.
   platform::Result<bool> HasCustomer(int64_t customerid);
 
+  // Whose row of a kind ("orders", "products", "users") an id is; `found` false when there is no
+  // such row or kind.
+  struct RowOwner {
+    bool found = false;
+    int64_t tenantid = 0, customerid = 0, roleid = 0;
+  };
+  platform::Result<RowOwner> GetRowOwner(std::string_view kind, int64_t id);
+
  private:
   platform::db::Db& db;
 };

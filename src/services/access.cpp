@@ -20,7 +20,7 @@ using platform::http::Response;
 using platform::http::Touches;
 
 // The names under which a request names each kind of id (query and body alike).
-enum class Id { tenant, location, customer, user, partner };
+enum class Id { tenant, location, customer, user, partner, role };
 struct IdName {
   std::string_view name;
   Id id;
@@ -28,7 +28,7 @@ struct IdName {
 constexpr IdName kIdNames[] = {{"tenantid", Id::tenant},     {"tenant", Id::tenant},
                                {"locationid", Id::location}, {"customerid", Id::customer},
                                {"userid", Id::user},         {"appuserid", Id::user},
-                               {"partnerid", Id::partner}};
+                               {"partnerid", Id::partner},   {"roleid", Id::role}};
 
 std::vector<int64_t>& ids_of(NamedIds& ids, Id id) {
   switch (id) {
@@ -40,6 +40,8 @@ std::vector<int64_t>& ids_of(NamedIds& ids, Id id) {
       return ids.customer;
     case Id::user:
       return ids.user;
+    case Id::role:
+      return ids.role;
     case Id::partner:
       break;
   }
@@ -73,6 +75,49 @@ constexpr std::array<std::string_view, std::size(kIdNames)> kBodyNames = [] {
 
 bool all_equal(const std::vector<int64_t>& named, int64_t own) {
   return std::all_of(named.begin(), named.end(), [own](int64_t v) { return v == own; });
+}
+
+// The member naming the row a route of this kind reaches by its own id.
+std::string_view row_id_name(std::string_view kind) {
+  return kind == "orders" ? "orderheaderid" : kind == "products" ? "productid" : "userid";
+}
+
+// The ids a request of a route reaching rows by their own id names beside the row's id.
+NamedIds beside_row(NamedIds ids, std::string_view kind) {
+  if (kind == "users") {
+    ids.user.clear();
+  }
+  return ids;
+}
+
+bool names_nothing(const NamedIds& ids) {
+  return ids.tenant.empty() && ids.location.empty() && ids.customer.empty() && ids.user.empty() &&
+         ids.partner.empty();
+}
+
+// The row's id as the request names it (query, or body members); 0 when none, -1 when it is
+// not one id.
+int64_t row_id(const Request& req, const Doc& doc) {
+  std::string_view name = row_id_name(doc.owned_by);
+  if (doc.query.find(name) != nullptr) {
+    auto v = req.query_int(name, {.trim = platform::http::kSpacesAndTabs});
+    return v.sent && !v.ok ? -1 : v.value;
+  }
+  std::vector<platform::json::TopLevelMember> members;
+  const std::string_view names[] = {name};
+  if (doc.body.record == nullptr || req.body.empty() ||
+      !platform::json::top_level_members(req.body, names, true, members)) {
+    return 0;
+  }
+  int64_t id = 0;
+  for (const auto& m : members) {
+    int64_t v = id_value(m);
+    if (v != 0 && id != 0 && v != id) {
+      return -1;
+    }
+    id = v != 0 ? v : id;
+  }
+  return id;
 }
 
 uint64_t subject_key(bool customer, int64_t subject) {
@@ -121,7 +166,8 @@ NamedIds named_ids(const Request& req, const Doc& doc) {
   // As the handler reads them: the names the route declares, and the body record's fields.
   NamedIds ids;
   for (const IdName& n : kIdNames) {
-    if (doc.query.find(n.name) != nullptr) {
+    // A roleid in the query filters a listing; only one written to an account is checked.
+    if (n.id != Id::role && doc.query.find(n.name) != nullptr) {
       // With the headers the handlers may fall back on (gettenantinfo).
       auto v = req.query_int(n.name, {.trim = platform::http::kSpacesAndTabs, .headers = true});
       add_id(ids, n.id, v.sent && !v.ok ? -1 : v.value);
@@ -193,6 +239,77 @@ Decision decide(const token::Claims* p, Touches touches, const NamedIds& ids) {
   return ok ? Decision::allow : Decision::forbidden;
 }
 
+namespace {
+
+// Operator 3, owner 2, store account and rider 1, customer 0.
+int rank_of(const token::Claims& p) {
+  return p.role == "operator" ? 3 : p.role == "owner" ? 2 : p.customer ? 0 : 1;
+}
+
+}  // namespace
+
+bool role_within(const token::Claims& p, const NamedIds& ids, int64_t operator_role) {
+  bool staff = p.role == "owner" || p.role == "store";
+  for (int64_t roleid : ids.role) {
+    // What the account written would be: the operator role counts outside tenants; roleid 1 is a
+    // tenant's owner (also when a staff update names no tenant: the account keeps its own).
+    int rank = operator_role != 0 && roleid == operator_role && ids.tenant.empty() ? 3
+               : roleid == 1 && (staff || !ids.tenant.empty())                     ? 2
+                                                                                   : 1;
+    if (rank > rank_of(p)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool owns_row(const token::Claims& p, std::string_view kind, const OwnedRow& row, bool read) {
+  bool staff = (p.role == "owner" || p.role == "store") && p.tenantid != 0;
+  if (kind == "users") {
+    if (!p.customer && row.id == p.subject) {
+      return true;
+    }
+    int row_rank = row.roleid == 1 ? 2 : 1;
+    return staff && row.tenantid == p.tenantid && row_rank <= rank_of(p);
+  }
+  if (kind == "orders") {
+    return (staff && row.tenantid == p.tenantid) || (p.customer && read && row.customerid == p.subject);
+  }
+  if (kind == "products") {
+    return staff && row.tenantid == p.tenantid;
+  }
+  return false;
+}
+
+std::optional<Response> Access::owner_check(const Request& req, const Doc& doc) const {
+  auto p = principal(req);
+  if (!p) {
+    return unauthorized();
+  }
+  if (p->role == "operator") {
+    return std::nullopt;
+  }
+  // Without a row named, the check before the handler has vouched for the other ids named, if any.
+  bool vouched = !names_nothing(beside_row(named_ids(req, doc), doc.owned_by));
+  int64_t id = row_id(req, doc);
+  if (id == 0) {
+    return vouched ? std::nullopt : std::optional<Response>(forbidden());
+  }
+  if (id < 0 || !rows) {
+    return forbidden();
+  }
+  auto row = rows(doc.owned_by, id);
+  if (!row) {
+    return platform::http::failure(500, row.error().text());
+  }
+  if (!*row) {
+    return vouched ? std::nullopt : std::optional<Response>(forbidden());
+  }
+  (*row)->id = id;
+  return owns_row(*p, doc.owned_by, **row, req.method == "GET") ? std::nullopt
+                                                                : std::optional<Response>(forbidden());
+}
+
 Access::Access(AccessSettings s) : settings_(std::move(s)) {
   clock_ms = [] {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -206,8 +323,24 @@ std::optional<Response> Access::check(Request& req, const Doc& doc) const {
     return std::nullopt;  // no token read, none needed
   }
   auto p = principal(req);
-  switch (decide(p ? &*p : nullptr, doc.touches, named_ids(req, doc))) {
+  NamedIds ids = named_ids(req, doc);
+  if (!doc.owned_by.empty() && p && p->role != "operator") {
+    // The row's own id is looked up by owner_check in the handler's call; the other ids named
+    // are checked here.
+    ids = beside_row(std::move(ids), doc.owned_by);
+    if (names_nothing(ids)) {
+      if (!role_within(*p, ids, settings_.operator_role)) {
+        return forbidden();
+      }
+      req.principal = (p->customer ? "c:" : "u:") + std::to_string(p->subject);
+      return std::nullopt;
+    }
+  }
+  switch (decide(p ? &*p : nullptr, doc.touches, ids)) {
     case Decision::allow:
+      if (p && !role_within(*p, ids, settings_.operator_role)) {
+        break;  // an account with a role above the caller's
+      }
       if (p) {
         req.principal = (p->customer ? "c:" : "u:") + std::to_string(p->subject);
       }
@@ -251,10 +384,28 @@ std::string Access::issue(token::Claims claims) const {
 
 void Access::revoke(bool customer, int64_t subject) {
   int64_t now = clock_ms();
+  prune();
+  merge(customer, subject, now);
+  if (shared) {
+    shared(customer, subject, now);
+  }
+}
+
+void Access::merge(bool customer, int64_t subject, int64_t until_ms) {
+  int64_t oldest = clock_ms() - settings_.ttl * 1000;
+  if (until_ms < oldest) {
+    return;
+  }
+  std::unique_lock lock(mutex_);
+  int64_t& until = revoked_until_ms_[subject_key(customer, subject)];
+  until = std::max(until, until_ms);
+}
+
+void Access::prune() {
+  int64_t oldest = clock_ms() - settings_.ttl * 1000;
   std::unique_lock lock(mutex_);
   // Entries older than a token's life protect nothing any more.
-  std::erase_if(revoked_until_ms_, [&](const auto& e) { return e.second < now - settings_.ttl * 1000; });
-  revoked_until_ms_[subject_key(customer, subject)] = now;
+  std::erase_if(revoked_until_ms_, [&](const auto& e) { return e.second < oldest; });
 }
 
 bool Access::revoked(const token::Claims& c) const {

@@ -28,8 +28,9 @@ void RegisterUserRoutes(const Group& api, Facade& f) {
           {.query = "roleid tenantid pageno pagesize keyword:private",
            .answer = many<UserInfo>,
            .touches = Touches::tenant});
-  web.get("/getusers", c, &C::GetUserInfo,
-          {.query = "userid:required", .answer = one<UserInfo>, .touches = Touches::rider});
+  web.get(
+      "/getusers", c, &C::GetUserInfo,
+      {.query = "userid:required", .answer = one<UserInfo>, .touches = Touches::rider, .owned_by = "users"});
   web.post("/applogin", c, &C::AppLogin,
            {.body = one<User>,
             .answer = one<TenantUserInfo>,
@@ -53,8 +54,10 @@ void RegisterUserRoutes(const Group& api, Facade& f) {
             .refused = one<PasswordSetup>,
             .signin = true,
             .touches = Touches::open});
-  web.put("/update", c, &C::UpdateStaff, {.body = one<User>, .touches = Touches::tenant});
-  web.del("/delete", c, &C::DeleteUser, {.query = "userid:required", .touches = Touches::tenant});
+  web.put("/update", c, &C::UpdateStaff,
+          {.body = one<User>, .touches = Touches::tenant, .owned_by = "users"});
+  web.del("/delete", c, &C::DeleteUser,
+          {.query = "userid:required", .touches = Touches::tenant, .owned_by = "users"});
 
   Group mob = api.group("/v1/mob/users");
   mob.post("/tenant/login", c, &C::Login,
@@ -63,8 +66,9 @@ void RegisterUserRoutes(const Group& api, Facade& f) {
             .refusals = "409",
             .signin = true,
             .touches = Touches::open});
-  mob.get("/getusers", c, &C::GetUserInfo,
-          {.query = "userid:required", .answer = one<UserInfo>, .touches = Touches::rider});
+  mob.get(
+      "/getusers", c, &C::GetUserInfo,
+      {.query = "userid:required", .answer = one<UserInfo>, .touches = Touches::rider, .owned_by = "users"});
   mob.post("/create", c, &C::CreateUser,
            {.body = one<User>,
             .answer = one<UserInfo>,
@@ -72,7 +76,8 @@ void RegisterUserRoutes(const Group& api, Facade& f) {
             .refusals = "409",
             .idempotent = true,
             .touches = Touches::tenant});
-  mob.put("/update", c, &C::UpdateStaff, {.body = one<User>, .touches = Touches::tenant});
+  mob.put("/update", c, &C::UpdateStaff,
+          {.body = one<User>, .touches = Touches::tenant, .owned_by = "users"});
 }
 
 void RegisterProductRoutes(const Group& api, Facade& f) {
@@ -109,8 +114,13 @@ void RegisterProductRoutes(const Group& api, Facade& f) {
             .idempotent = true,
             .touches = Touches::tenant});
   web.put("/update", c, &C::UpdateProduct,
-          {.body = one<Products>, .answer = one<Products>, .key = "data", .touches = Touches::tenant});
-  web.del("/delete", c, &C::DeleteProduct, {.query = "productid:required", .touches = Touches::tenant});
+          {.body = one<Products>,
+           .answer = one<Products>,
+           .key = "data",
+           .touches = Touches::tenant,
+           .owned_by = "products"});
+  web.del("/delete", c, &C::DeleteProduct,
+          {.query = "productid:required", .touches = Touches::tenant, .owned_by = "products"});
   web.get("/getstockstatement", c, &C::GetStockStatement,
           {.query = "tenantid locationid subcategoryid keyword:private pageno pagesize",
            .answer = many<Productstockstatement>,
@@ -154,7 +164,11 @@ void RegisterProductRoutes(const Group& api, Facade& f) {
            .key = "data",
            .touches = Touches::reference});
   mob.put("/update", c, &C::UpdateProduct,
-          {.body = one<Products>, .answer = one<Products>, .key = "data", .touches = Touches::tenant});
+          {.body = one<Products>,
+           .answer = one<Products>,
+           .key = "data",
+           .touches = Touches::tenant,
+           .owned_by = "products"});
   mob.get("/getlocationproducts", c, &C::GetLocationProducts,
           {.query = kStoreListing, .answer = many<Locationproducts>, .touches = Touches::reference});
   mob.put("/updateproductlocation", c, &C::UpdateProductLocation,
@@ -213,9 +227,12 @@ void RegisterOrderRoutes(const Group& api, Facade& f) {
            .answer = many<TimeSeriesData>,
            .touches = Touches::tenant});
   web.get("/getorderdetails", c, &C::GetOrderDetails,
-          {.query = "orderheaderid:required", .answer = many<OrderDetails>, .touches = Touches::tenant});
+          {.query = "orderheaderid:required",
+           .answer = many<OrderDetails>,
+           .touches = Touches::tenant,
+           .owned_by = "orders"});
   web.put("/updateorder", c, &C::UpdateOrder,
-          {.body = one<Orders>, .status = 202, .touches = Touches::tenant});
+          {.body = one<Orders>, .status = 202, .touches = Touches::tenant, .owned_by = "orders"});
   web.post("/createorder", c, &C::CreateOrderv3,
            {.body = one<Orders>,
             .answer = one<Orders>,
@@ -245,9 +262,12 @@ void RegisterOrderRoutes(const Group& api, Facade& f) {
   mob.get("tenant/getorders", c, &C::GetOrders,
           {.query = kTenantListingQuery, .answer = many<OrderInfo>, .touches = Touches::tenant});
   mob.put("/updateorder", c, &C::UpdateOrder,
-          {.body = one<Orders>, .status = 202, .touches = Touches::tenant});
+          {.body = one<Orders>, .status = 202, .touches = Touches::tenant, .owned_by = "orders"});
   mob.get("/getorderdetails", c, &C::GetOrderDetails,
-          {.query = "orderheaderid:required", .answer = many<OrderDetails>, .touches = Touches::tenant});
+          {.query = "orderheaderid:required",
+           .answer = many<OrderDetails>,
+           .touches = Touches::tenant,
+           .owned_by = "orders"});
 }
 
 void RegisterDeliveriesRoutes(const Group& api, Facade& f) {
@@ -535,6 +555,10 @@ void RegisterRoutes(platform::http::Router& router, Facade& f, RouteOptions opti
     router.guard_with([&access = f.access](platform::http::Request& req, const platform::http::Doc& doc) {
       return access.check(req, doc);
     });
+    router.owner_check_with(
+        [&access = f.access](const platform::http::Request& req, const platform::http::Doc& doc) {
+          return access.owner_check(req, doc);
+        });
   }
   RegisterUserRoutes(api, f);
   RegisterProductRoutes(api, f);

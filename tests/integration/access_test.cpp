@@ -44,12 +44,33 @@ class AccessTest : public ServerTest {
                             .applocationid = 1,
                             .status = "Active"});
     int64_t closed = seed.rows.store({.tenantid = tenant, .locationname = "Closed", .status = "InActive"});
+    staff = seed.rows.user({.authname = "staff@alpha",
+                            .password = "pw-staff",
+                            .configid = 1,
+                            .roleid = 0,
+                            .tenantid = tenant,
+                            .applocationid = 1,
+                            .status = "Active"});
+    seed.rows.user({.authname = "owner@beta",
+                    .password = "pw-beta",
+                    .configid = 1,
+                    .roleid = 1,
+                    .tenantid = other,
+                    .applocationid = 1,
+                    .status = "Active"});
     seed.rows.user({.authname = "closed@alpha",
                     .password = "pw-closed",
                     .configid = 1,
                     .roleid = 0,
                     .tenantid = tenant,
                     .locationid = closed,
+                    .applocationid = 1,
+                    .status = "Active"});
+    seed.rows.user({.authname = "fleet@alpha",
+                    .password = "pw-fleet",
+                    .configid = 1,
+                    .roleid = 1,
+                    .tenantid = tenant,
                     .applocationid = 1,
                     .status = "Active"});
     seed.rows.user({.authname = "gone@alpha",
@@ -109,7 +130,7 @@ class AccessTest : public ServerTest {
     return std::regex_search(text, m, std::regex("[0-9]{6}")) ? m.str() : "";
   }
 
-  static inline int64_t tenant = 0, other = 0, owner = 0, customer = 0, other_customer = 0;
+  static inline int64_t tenant = 0, other = 0, owner = 0, staff = 0, customer = 0, other_customer = 0;
   static inline int admin_port = 0;
   static inline std::unique_ptr<TestServer> secured;
 };
@@ -219,6 +240,56 @@ TEST_F(AccessTest, RefreshSignOutAndPasswordChangeEndTokens) {
     EXPECT_TRUE(sign_in("owner@alpha", "pw-alpha").empty());
   }
   EXPECT_FALSE(sign_in("owner@alpha", "pw-new").empty());
+}
+
+TEST_F(AccessTest, AUserReachedByItsIdIsLookedUp) {
+  std::string users = "/live/api/v1/web/users/getusers?userid=" + std::to_string(staff);
+  std::string owners = sign_in("fleet@alpha", "pw-fleet");  // an owner of tenant Alpha
+  std::string theirs = sign_in("owner@beta", "pw-beta");
+  ASSERT_FALSE(owners.empty());
+  ASSERT_FALSE(theirs.empty());
+  auto own = call("GET", users, owners);
+  EXPECT_EQ(own.status, 200) << own.body;
+  EXPECT_NE(own.body.find("staff@alpha"), std::string::npos) << own.body;
+  testing_support::BadInput bad;
+  auto refused = call("GET", users, theirs);
+  EXPECT_EQ(refused.status, 403);
+  EXPECT_EQ(refused.body, R"({"code":403,"message":"Not allowed for this account","status":false})");
+  EXPECT_EQ(refused.header("access-control-allow-origin"), "*");
+}
+
+TEST_F(AccessTest, ARevocationReachesTheOtherInstances) {
+  // A second instance on the same database and keys, reading revocations every second.
+  TestServer peer(db().name(), {{"AUTH", "on"}, {"AUTH_KEYS", kKeys}, {"AUTH_REVOCATION_REFRESH", "1"}});
+  auto on_peer = [&](const std::string& token) {
+    return http(peer.port(), "GET", orders_of(tenant), "", "application/json",
+                {{"Authorization", "Bearer " + token}})
+        .status;
+  };
+  std::string token = sign_in("fleet@alpha", "pw-fleet");
+  ASSERT_FALSE(token.empty());
+  ASSERT_EQ(on_peer(token), 200);
+
+  ASSERT_EQ(call("POST", "/live/api/v1/auth/signout", token).status, 200);
+  testing_support::BadInput bad;
+  int status = 200;
+  for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+       status == 200 && std::chrono::steady_clock::now() < until;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    status = on_peer(token);
+  }
+  EXPECT_EQ(status, 401);
+  // A token issued after the revocation works everywhere.
+  std::string fresh = sign_in("fleet@alpha", "pw-fleet");
+  ASSERT_FALSE(fresh.empty());
+  EXPECT_EQ(on_peer(fresh), 200);
+
+  // A peer starting later reads the live revocations from the table at once.
+  TestServer late(db().name(), {{"AUTH", "on"}, {"AUTH_KEYS", kKeys}});
+  EXPECT_EQ(http(late.port(), "GET", orders_of(tenant), "", "application/json",
+                 {{"Authorization", "Bearer " + token}})
+                .status,
+            401);
 }
 
 TEST_F(AccessTest, ACustomerSignsInWithACodeAndReachesOnlyItself) {

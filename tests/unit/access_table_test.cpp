@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -102,9 +104,21 @@ std::set<std::string> nameable(const Doc& doc) {
 }
 
 // The policy, written out: who reaches a route of each kind.
-bool expected_allow(Touches t, Who who, Ids ids, const std::set<std::string>& named) {
+bool expected_allow(const Doc& doc, Who who, Ids ids, const std::set<std::string>& named) {
+  Touches t = doc.touches;
   if (t == Touches::open || t == Touches::reference || who == op) {
     return true;
+  }
+  if (!doc.owned_by.empty() && who != nobody) {
+    // A row reached by its own id: whose it is is looked up in the handler's call (below); here
+    // only the other ids named are checked.
+    std::set<std::string> beside = named;
+    if (doc.owned_by == "users") {
+      beside.erase("userid");
+    }
+    if (ids == no_ids || beside.empty()) {
+      return true;
+    }
   }
   bool a = ids == world_a && !named.empty();
   bool b = ids == world_b && !named.empty();
@@ -131,7 +145,9 @@ class AccessTable : public ::testing::Test {
   static void SetUpTestSuite() {
     setenv("AUTH", "on", 1);
     setenv("AUTH_KEYS", "k1:AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=", 1);
+    setenv("AUTH_OPERATOR_ROLE", "9", 1);
     facade = app::NewFacade(*db).release();
+    unsetenv("AUTH_OPERATOR_ROLE");
     unsetenv("AUTH");
     unsetenv("AUTH_KEYS");
     router = new Router;
@@ -148,6 +164,22 @@ std::string body_for(const Doc& doc, const std::string& members) {
   }
   std::string object = "{" + members + "}";
   return doc.body.list ? "[" + object + "]" : object;
+}
+
+// A request for "path?query" with a JSON body, and a bearer token unless it is empty.
+Request request_for(const std::string& method, const std::string& target, const std::string& body,
+                    const std::string& token) {
+  Request r;
+  r.method = method;
+  size_t q = target.find('?');
+  r.path = target.substr(0, q);
+  r.query_string = q == std::string::npos ? "" : target.substr(q + 1);
+  r.body = body;
+  r.headers.emplace_back("Content-Type", "application/json");
+  if (!token.empty()) {
+    r.headers.emplace_back("Authorization", "Bearer " + token);
+  }
+  return r;
 }
 
 TEST_F(AccessTable, EveryRouteEveryCallerEveryScope) {
@@ -180,7 +212,7 @@ TEST_F(AccessTable, EveryRouteEveryCallerEveryScope) {
           r.headers.emplace_back("Authorization", "Bearer " + facade->access.issue(claims_of(who)));
         }
         auto step = dispatcher.begin(r);
-        bool allow = expected_allow(doc.touches, who, ids, named);
+        bool allow = expected_allow(doc, who, ids, named);
         std::string what = method + " " + path + "?" + query + " " + r.body + " as " + name_of(who);
         if (allow) {
           EXPECT_FALSE(step.answer) << what << ": refused " << step.answer->status;
@@ -225,21 +257,14 @@ TEST_F(AccessTable, EveryPlaceAnIdCanBeNamed) {
            // a header the handler may read the id from
            {"GET", "/live/api/v1/mob/tenants/gettenantinfo?tenantId=8", "", 403},
            {"GET", "/live/api/v1/mob/tenants/gettenantinfo?tenant_id=7", "", 0},
-           // another user of the tenant is reached only within it
-           {"GET", "/live/api/v1/web/users/getusers?userid=12", "", 403},
-           {"GET", "/live/api/v1/web/users/getusers?userid=10", "", 0},
+           // a user by its id: whose it is is looked up in the handler's call
+           {"GET", "/live/api/v1/web/users/getusers?userid=12", "", 0},
+           // other ids beside the row's are checked before it
+           {"PUT", "/live/api/v1/web/users/update", R"({"userid":12,"tenantid":8})", 403},
            // a bad token counts as none
            {"GET", "/live/api/v1/web/orders/admin/getorders", "", 403},
        }) {
-    Request r;
-    r.method = c.method;
-    std::string target = c.target;
-    size_t q = target.find('?');
-    r.path = target.substr(0, q);
-    r.query_string = q == std::string::npos ? "" : target.substr(q + 1);
-    r.body = c.body;
-    r.headers.emplace_back("Content-Type", "application/json");
-    r.headers.emplace_back("Authorization", "Bearer " + owner_token);
+    Request r = request_for(c.method, c.target, c.body, owner_token);
     auto step = dispatcher.begin(r);
     EXPECT_EQ(step.answer ? step.answer->status : 0u, c.status)
         << c.method << " " << c.target << " " << c.body;
@@ -268,6 +293,171 @@ TEST_F(AccessTable, EveryPlaceAnIdCanBeNamed) {
     cors = cors || (k == "Access-Control-Allow-Origin" && v == "*");
   }
   EXPECT_TRUE(cors);
+}
+
+// Rows reached by their own id: the owner check in the handler's call, over rows of both tenants.
+TEST_F(AccessTable, RowsReachedByTheirOwnId) {
+  // Order 1 is customer 500's at tenant 7, order 2 at tenant 8; product 3 is tenant 7's, 4 tenant
+  // 8's; user 31 the rider, 12 a store account of tenant 7, 10 its owner, 20 tenant 8's owner.
+  facade->access.rows = [](std::string_view kind,
+                           int64_t id) -> platform::Result<std::optional<app::OwnedRow>> {
+    const std::map<std::pair<std::string, int64_t>, app::OwnedRow> rows = {
+        {{"orders", 1}, {.tenantid = 7, .customerid = 500}},
+        {{"orders", 2}, {.tenantid = 8, .customerid = 501}},
+        {{"products", 3}, {.tenantid = 7}},
+        {{"products", 4}, {.tenantid = 8}},
+        {{"users", 31}, {}},
+        {{"users", 12}, {.tenantid = 7}},
+        {{"users", 10}, {.tenantid = 7, .roleid = 1}},
+        {{"users", 20}, {.tenantid = 8, .roleid = 1}}};
+    auto it = rows.find({std::string(kind), id});
+    return it == rows.end() ? std::nullopt : std::optional<app::OwnedRow>(it->second);
+  };
+  Dispatcher dispatcher(*router);
+  struct Case {
+    Who who;
+    const char* method;
+    const char* target;
+    const char* body;
+    unsigned status;  // 0: the handler runs
+  };
+  for (const Case& c : std::vector<Case>{
+           {owner, "GET", "/live/api/v1/web/orders/getorderdetails?orderheaderid=1", "", 0},
+           {store, "GET", "/live/api/v1/mob/orders/getorderdetails?orderheaderid=1", "", 0},
+           {other_owner, "GET", "/live/api/v1/web/orders/getorderdetails?orderheaderid=1", "", 403},
+           {customer, "GET", "/live/api/v1/web/orders/getorderdetails?orderheaderid=1", "", 0},
+           {other_customer, "GET", "/live/api/v1/web/orders/getorderdetails?orderheaderid=1", "", 403},
+           {rider, "GET", "/live/api/v1/web/orders/getorderdetails?orderheaderid=1", "", 403},
+           {nobody, "GET", "/live/api/v1/web/orders/getorderdetails?orderheaderid=1", "", 401},
+           {op, "GET", "/live/api/v1/web/orders/getorderdetails?orderheaderid=2", "", 0},
+           // no such order: nothing to reach
+           {owner, "GET", "/live/api/v1/web/orders/getorderdetails?orderheaderid=9", "", 403},
+           // a customer reads its order, it does not change it
+           {customer, "PUT", "/live/api/v1/web/orders/updateorder", R"({"orderheaderid":1})", 403},
+           {owner, "PUT", "/live/api/v1/web/orders/updateorder", R"({"orderheaderid":1,"tenantid":7})", 0},
+           {owner, "PUT", "/live/api/v1/web/orders/updateorder", R"({"orderheaderid":2,"tenantid":7})", 403},
+           {owner, "PUT", "/live/api/v1/web/orders/updateorder", R"({"orderheaderid":1,"OrderHeaderId":2})",
+            403},
+           {owner, "DELETE", "/live/api/v1/web/products/delete?productid=3", "", 0},
+           {owner, "DELETE", "/live/api/v1/web/products/delete?productid=4", "", 403},
+           {owner, "PUT", "/live/api/v1/web/products/update", R"({"productid":4,"tenantid":7})", 403},
+           {store, "PUT", "/live/api/v1/mob/products/update", R"({"productid":3,"tenantid":7})", 0},
+           {customer, "DELETE", "/live/api/v1/web/products/delete?productid=3", "", 403},
+           // an owner reaches its staff; a store account the tenant's other store accounts, never
+           // its owner; a rider only itself
+           {owner, "GET", "/live/api/v1/web/users/getusers?userid=12", "", 0},
+           {owner, "PUT", "/live/api/v1/web/users/update", R"({"userid":12,"tenantid":7})", 0},
+           {owner, "DELETE", "/live/api/v1/web/users/delete?userid=12", "", 0},
+           {other_owner, "GET", "/live/api/v1/mob/users/getusers?userid=12", "", 403},
+           {store, "PUT", "/live/api/v1/mob/users/update", R"({"userid":10,"tenantid":7,"password":"x"})",
+            403},
+           {store, "GET", "/live/api/v1/web/users/getusers?userid=12", "", 0},
+           {rider, "GET", "/live/api/v1/web/users/getusers?userid=31", "", 0},
+           {rider, "GET", "/live/api/v1/web/users/getusers?userid=12", "", 403},
+           {customer, "GET", "/live/api/v1/web/users/getusers?userid=12", "", 403},
+       }) {
+    Request r = request_for(c.method, c.target, c.body,
+                            c.who == nobody ? "" : facade->access.issue(claims_of(c.who)));
+    auto step = dispatcher.begin(r);
+    std::optional<platform::http::Response> refused = step.answer;
+    if (!refused) {
+      ASSERT_GE(step.route, 0);
+      refused = facade->access.owner_check(r, router->docs()[static_cast<size_t>(step.route)]);
+    }
+    EXPECT_EQ(refused ? refused->status : 0u, c.status)
+        << name_of(c.who) << " " << c.method << " " << c.target << " " << c.body;
+  }
+  facade->access.rows = nullptr;
+}
+
+// Who reaches a route of each kind, as docs/SECURITY.md states it.
+const char* reach_of(Touches t) {
+  switch (t) {
+    case Touches::open:
+      return "open | anyone, no token";
+    case Touches::reference:
+      return "reference | anyone, no token";
+    case Touches::tenant:
+      return "tenant | operator; the tenant's owner and store accounts";
+    case Touches::store:
+      return "store | operator; the tenant's owner; the store's account";
+    case Touches::customer:
+      return "customer | operator; the customer itself";
+    case Touches::purchase:
+      return "purchase | operator; the customer itself; the tenant's owner and store accounts";
+    case Touches::rider:
+      return "rider | operator; the app user itself";
+    case Touches::partner:
+      return "partner | operator; the partner's users";
+    default:
+      return "platform | operator only";
+  }
+}
+
+// docs/SECURITY.md lists every route with its reach, as the route table declares it.
+TEST_F(AccessTable, TheSecurityDocumentListsEveryRoute) {
+  std::string table;
+  for (size_t i = 0; i < router->routes().size(); ++i) {
+    const auto& [method, path] = router->routes()[i];
+    const Doc& doc = router->docs()[i];
+    std::string by_id =
+        doc.owned_by.empty() ? "" : "; " + std::string(doc.owned_by) + " by its id, looked up";
+    table += "| `" + method + " " + path + "` | " + reach_of(doc.touches) + by_id + " |\n";
+  }
+  std::ifstream in(SOURCE_DIR "/docs/SECURITY.md");
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string doc = text.str();
+  const std::string begin = "<!-- routes -->\n", end = "<!-- /routes -->";
+  size_t from = doc.find(begin), to = doc.find(end);
+  ASSERT_TRUE(from != std::string::npos && to != std::string::npos) << "docs/SECURITY.md has no route table";
+  from = doc.find("|---|---|---|\n", from);
+  ASSERT_NE(from, std::string::npos);
+  from += 14;
+  EXPECT_EQ(doc.substr(from, to - from), table) << "the route table of docs/SECURITY.md should read:\n"
+                                                << table;
+}
+
+// A caller creates or updates accounts only with a role not above its own.
+TEST_F(AccessTable, NoAccountAboveTheCallersRole) {
+  Dispatcher dispatcher(*router);
+  app::token::Claims partner_admin = claims_of(rider);
+  struct Case {
+    app::token::Claims caller;
+    const char* method;
+    const char* target;
+    const char* body;
+    unsigned status;  // 0: let through
+  };
+  for (const Case& c : std::vector<Case>{
+           {claims_of(store), "POST", "/live/api/v1/web/users/create", R"({"tenantid":7,"roleid":1})", 403},
+           {claims_of(store), "POST", "/live/api/v1/mob/users/create", R"({"tenantid":7,"roleid":"1"})", 403},
+           {claims_of(store), "POST", "/live/api/v1/web/users/create", R"({"tenantid":7,"roleid":2})", 0},
+           {claims_of(store), "PUT", "/live/api/v1/web/users/update",
+            R"({"userid":11,"locationid":70,"roleid":1})", 403},
+           {claims_of(store), "PUT", "/live/api/v1/web/users/update", R"({"userid":11,"tenantid":7})", 0},
+           // also when the body names nothing but the account itself
+           {claims_of(store), "PUT", "/live/api/v1/mob/users/update", R"({"userid":11,"roleid":1})", 403},
+           {claims_of(owner), "POST", "/live/api/v1/web/users/create", R"({"tenantid":7,"roleid":1})", 0},
+           // within a tenant the operator role is only a roleid
+           {claims_of(owner), "POST", "/live/api/v1/web/users/create", R"({"tenantid":7,"roleid":9})", 0},
+           // a roleid in a listing's query only filters it
+           {claims_of(store), "GET", "/live/api/v1/web/users/getallusers?tenantid=7&roleid=1", "", 0},
+           {claims_of(op), "POST", "/live/api/v1/web/users/create", R"({"roleid":9})", 0},
+       }) {
+    Request r = request_for(c.method, c.target, c.body, facade->access.issue(c.caller));
+    auto step = dispatcher.begin(r);
+    EXPECT_EQ(step.answer ? step.answer->status : 0u, c.status)
+        << c.caller.role << " " << c.method << " " << c.target << " " << c.body;
+  }
+  // Outside tenants the operator role makes an operator: nobody else hands it out.
+  app::NamedIds ids;
+  ids.partner = {30};
+  ids.role = {9};
+  EXPECT_FALSE(app::role_within(partner_admin, ids, 9));
+  EXPECT_TRUE(app::role_within(partner_admin, ids, 0));
+  ids.role = {1};
+  EXPECT_TRUE(app::role_within(partner_admin, ids, 9));  // roleid 1 outside a tenant is no owner
 }
 
 }  // namespace

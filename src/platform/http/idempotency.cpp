@@ -159,17 +159,6 @@ std::string idempotency_scope(const Request& req, std::string_view route) {
 
 Idempotency::Idempotency(db::Db& db, IdempotencySettings s) : db_(db), settings_(s) {}
 
-Idempotency::~Idempotency() {
-  {
-    std::lock_guard lock(mu_);
-    stopping_ = true;
-  }
-  wake_.notify_all();
-  if (sweeper_.joinable()) {
-    sweeper_.join();
-  }
-}
-
 Status Idempotency::prepare() {
   // CREATE INDEX IF NOT EXISTS locks the table against writes before it looks for the index, so a
   // server starting while others serve keyed requests would hold them up: look first.
@@ -260,8 +249,7 @@ Result<int64_t> Idempotency::sweep(int64_t batch) {
     if (*removed < batch) {
       return total;
     }
-    std::unique_lock lock(mu_);
-    if (stopping_) {
+    if (sweeper_.stopping()) {
       return total;
     }
   }
@@ -270,20 +258,9 @@ Result<int64_t> Idempotency::sweep(int64_t batch) {
 void Idempotency::start_sweeping() {
   auto every =
       std::clamp<std::chrono::seconds>(settings_.ttl, std::chrono::seconds(1), std::chrono::seconds(60));
-  sweeper_ = std::thread([this, every] {
-    std::unique_lock lock(mu_);
-    while (!stopping_) {
-      wake_.wait_for(lock, every, [&] { return stopping_; });
-      if (stopping_) {
-        break;
-      }
-      lock.unlock();
-      if (auto swept = sweep(); !swept) {
-        log::line("idempotency keys not swept: " + swept.error().text());
-      }
-      // A connection only while sweeping: between sweeps the workers hold all of them.
-      db_.release_thread_connection();
-      lock.lock();
+  sweeper_.start(db_, every, [this] {
+    if (auto swept = sweep(); !swept) {
+      log::line("idempotency keys not swept: " + swept.error().text());
     }
   });
 }

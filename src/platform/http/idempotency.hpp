@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/db/db.hpp"
+#include "platform/db/periodic.hpp"
 #include "platform/http/http.hpp"
 
 namespace platform::http {
@@ -37,7 +38,6 @@ std::string idempotency_scope(const Request& req, std::string_view route);
 class Idempotency {
  public:
   Idempotency(db::Db& db, IdempotencySettings s);
-  ~Idempotency();
   Idempotency(const Idempotency&) = delete;
   Idempotency& operator=(const Idempotency&) = delete;
 
@@ -60,10 +60,7 @@ class Idempotency {
  private:
   db::Db& db_;
   IdempotencySettings settings_;
-  std::mutex mu_;
-  std::condition_variable wake_;
-  bool stopping_ = false;
-  std::thread sweeper_;
+  db::Periodic sweeper_;  // last: stopped before the members its sweeps use
 };
 
 }  // namespace platform::http

@@ -73,6 +73,16 @@ std::string Router::normalise(std::string_view path) {
 }
 
 void Router::add(std::string_view method, std::string_view path, Handler h, Doc doc) {
+  if (!doc.owned_by.empty()) {
+    h = [this, route = docs_.size(), inner = std::move(h)](const Request& req) {
+      if (owner_check_) {
+        if (auto refused = owner_check_(req, docs_[route])) {
+          return std::move(*refused);
+        }
+      }
+      return inner(req);
+    };
+  }
   by_path_[normalise(path)][std::string(method)] = Entry{std::move(h), static_cast<int>(order_.size())};
   order_.emplace_back(std::string(method), std::string(path));
   docs_.push_back(std::move(doc));

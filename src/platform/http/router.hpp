@@ -70,6 +70,9 @@ struct Doc {
   Touches touches = Touches::unset;
   // Served only when access control is on (the token routes).
   bool auth_only = false;
+  // The kind of row its requests reach by that row's own id ("orders"): with access control on,
+  // the owner check looks up whose row it is inside the handler's call.
+  std::string_view owned_by = {};
 };
 
 class Router {
@@ -100,6 +103,11 @@ class Router {
   void guard_with(Guard g) { guard_ = std::move(g); }
   const Guard& guard() const { return guard_; }
 
+  // Runs first in the handler's call of every route declaring `owned_by`, where the database may
+  // be used: an answer refuses the request. None by default.
+  using OwnerCheck = std::function<std::optional<Response>(const Request&, const Doc&)>;
+  void owner_check_with(OwnerCheck c) { owner_check_ = std::move(c); }
+
  private:
   struct Entry {
     Handler handler;
@@ -109,6 +117,7 @@ class Router {
   std::vector<std::pair<std::string, std::string>> order_;
   std::vector<Doc> docs_;
   Guard guard_;
+  OwnerCheck owner_check_;
 };
 
 // A path prefix for registering routes: group("/v1/web/orders").get("tenant/getorders", c, &C::GetOrders).
