@@ -13,7 +13,8 @@ namespace platform {
 
 namespace db {
 class Lane;
-}
+class Pool;
+}  // namespace db
 
 // How a request's coroutine waits without holding its thread; given by the server.
 class Suspender {
@@ -24,12 +25,21 @@ class Suspender {
   virtual bool wait_fd(int fd, bool read, bool write, std::chrono::steady_clock::time_point deadline) = 0;
   // Runs `work` on the pool for long work and returns when it is done (its exception, rethrown).
   virtual void apart(const std::function<void()>& work) = 0;
+  // Until wake() is called or the deadline passes (none for the largest time point). A wake()
+  // given while not parked is kept for the next park(), which then returns at once.
+  virtual void park(std::chrono::steady_clock::time_point deadline) = 0;
+  // Ends the coroutine's park(); called on its own thread, from another of its coroutines or the loop.
+  virtual void wake() = 0;
 };
 
 // What the code running for one request uses.
 struct RequestContext {
   Suspender* suspender = nullptr;
-  db::Lane* lane = nullptr;            // its database connections (none: the thread's own)
+  // The connections of its thread it shares with the thread's other requests (none outside the
+  // server: the thread's own), and the lane of them it holds to itself while a transaction or a
+  // listing's cursor is open.
+  db::Pool* pool = nullptr;
+  db::Lane* lane = nullptr;
   std::optional<std::string> refusal;  // when set, every statement fails at once with this text
 };
 

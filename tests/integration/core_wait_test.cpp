@@ -1,6 +1,6 @@
 // Requests that wait for a database connection: the bound on the wait when the database stops
-// answering, requests whose clients hang up before a connection is free, and handlers that wait
-// on the database without holding a thread.
+// answering, requests whose clients hang up before a connection is free, handlers that wait on the
+// database without holding a thread, and requests sharing one connection.
 #include <signal.h>
 
 #include <chrono>
@@ -8,7 +8,9 @@
 #include <thread>
 #include <vector>
 
+#include "orders_fixture.hpp"
 #include "raw_socket.hpp"
+#include "support/fixtures.hpp"
 #include "support/harness.hpp"
 
 namespace {
@@ -213,6 +215,93 @@ TEST_F(CoreWaitTest, HandlersWaitingOnTheDatabaseHoldNoThread) {
   for (auto& w : waiting) {
     EXPECT_EQ(w->join().body, expected.body);
   }
+}
+
+// Requests whose statements share one connection (one round trip after another) each get their
+// own answer, and a failure of one ends only its own: with the one lane held up, a burst of
+// different requests waits and then goes out together.
+TEST_F(CoreWaitTest, RequestsSharingOneConnectionEachGetTheirOwnAnswerAndTheirOwnFailure) {
+  fixtures::Seed seed{db()};
+  for (int id = 101; id <= 106; ++id) {
+    seed.area({.applocationid = id, .locationname = "Area " + std::to_string(id), .status = "Active"});
+  }
+  TestServer s(db().name(), {{"DB_POOL_SIZE", "1"}, {"HTTP_THREADS", "1"}});
+  ASSERT_TRUE(s.running());
+  std::vector<std::string> targets;
+  for (int round = 0; round < 3; ++round) {
+    for (int id = 101; id <= 106; ++id) {
+      targets.push_back("/live/api/v1/mob/utils/getapplocations?applocationid=" + std::to_string(id));
+    }
+    targets.push_back("/live/api/v1/web/orders/tenant/getorders?tenantid=1&status=delivered&fromdate=bad" +
+                      std::to_string(round) + "&todate=bad");
+    targets.push_back(kRoute);
+  }
+  testing_support::BadInput failing_on_purpose;
+  std::vector<HttpResponse> alone;
+  for (const auto& t : targets) {
+    alone.push_back(s.get(t));
+  }
+  ASSERT_EQ(alone[0].status, 200);
+  ASSERT_NE(alone[0].body.find("Area 101"), std::string::npos) << alone[0].body;
+  ASSERT_EQ(alone[6].status, 500);
+  ASSERT_NE(alone[6].body.find("invalid input syntax for type date: \\\"bad0\\\""), std::string::npos)
+      << alone[6].body;
+
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    std::thread holder([&] {
+      db().exec("BEGIN; LOCK TABLE app_types IN ACCESS EXCLUSIVE MODE; SELECT pg_sleep(0.5); COMMIT");
+    });
+    std::this_thread::sleep_for(milliseconds(100));
+    Pending stuck(s.port(), kRoute);  // holds the lane until the lock goes
+    std::this_thread::sleep_for(milliseconds(100));
+    std::vector<std::unique_ptr<Pending>> burst;
+    for (const auto& t : targets) {
+      burst.push_back(std::make_unique<Pending>(s.port(), t));
+    }
+    holder.join();
+    EXPECT_EQ(stuck.join().body, alone.back().body);
+    for (size_t i = 0; i < targets.size(); ++i) {
+      EXPECT_EQ(burst[i]->join().body, alone[i].body) << targets[i];
+    }
+  }
+  // One connection served them all.
+  EXPECT_EQ(db().scalar("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database()"
+                        " AND pid <> pg_backend_pid()"),
+            "1");
+}
+
+// A transaction keeps its connection to itself until it ends: other requests wait for a lane (and
+// past the bound get the usual answer) rather than sending statements into it.
+TEST_F(CoreWaitTest, ATransactionKeepsItsConnectionUntilItEnds) {
+  orders_fixture::Seed(db()).numbering(61, std::nullopt, 0);
+  TestServer s(db().name(), {{"DB_POOL_SIZE", "1"}, {"WORKER_WAIT_TIMEOUT", "1"}});
+  ASSERT_TRUE(s.running());
+  auto expected = s.get(kRoute);
+  ASSERT_EQ(expected.status, 200) << expected.body;
+  std::thread holder([&] {
+    // The order creation's transaction stops at its first write to the orders table.
+    db().exec("BEGIN; LOCK TABLE orders IN EXCLUSIVE MODE; SELECT pg_sleep(2); COMMIT");
+  });
+  std::this_thread::sleep_for(milliseconds(200));
+  HttpResponse created;
+  std::thread in_tx([&] {
+    created = testing_support::http(
+        s.port(), "POST", "/live/api/v1/mob/orders/createorder",
+        R"({"tenantid":61,"locationid":3,"customerid":100,"orderdate":"2024-05-01 10:15:00",)"
+        R"("deliverytime":"2024-05-02 18:00:00","orderstatus":"pending","itemcount":1,)"
+        R"("items":[{"productid":501,"productname":"Rice","orderqty":2,"price":12.5}]})");
+  });
+  std::this_thread::sleep_for(milliseconds(400));
+  auto start = steady_clock::now();
+  auto late = s.get(kRoute);
+  EXPECT_EQ(late.body,
+            R"({"code":500,"message":"timed out waiting for a free database connection","status":false})");
+  EXPECT_GE(steady_clock::now() - start, milliseconds(900));
+  holder.join();
+  in_tx.join();
+  EXPECT_EQ(created.status, 200) << created.body;
+  EXPECT_EQ(db().scalar("SELECT count(*) FROM orders WHERE tenantid = 61"), "1");
+  EXPECT_EQ(s.get(kRoute).body, expected.body);
 }
 
 }  // namespace

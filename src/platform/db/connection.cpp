@@ -56,15 +56,6 @@ Error server_error(PGresult* r, PGconn* c) {
 
 thread_local std::optional<std::string> t_refusal;
 
-// Why every statement of the calling code fails at once, or null: its request's refusal, else its
-// thread's.
-const std::optional<std::string>* refusal() {
-  if (RequestContext* r = current_request(); r != nullptr && r->refusal) {
-    return &r->refusal;
-  }
-  return t_refusal ? &t_refusal : nullptr;
-}
-
 struct Flat {
   std::string sql;
   std::vector<std::optional<std::string>> values;
@@ -97,6 +88,13 @@ Status refuse_nul(const Flat& f) {
 }
 
 }  // namespace
+
+const std::optional<std::string>* refusal() {
+  if (RequestContext* r = current_request(); r != nullptr && r->refusal) {
+    return &r->refusal;
+  }
+  return t_refusal ? &t_refusal : nullptr;
+}
 
 int64_t Rows::affected() const {
   if (!res_) {
@@ -393,82 +391,194 @@ class Connection {
       }
       return std::vector<Rows>{std::move(*one)};
     }
+    return std::move(pipelined({&sts}).front());
+  }
+
+ public:
+  // Several requests' statements in one round trip: each group is followed by a sync point of its
+  // own, so a failure ends only the rest of its group. One result per group. Outside a
+  // transaction only.
+  std::vector<Result<std::vector<Rows>>> run_groups(
+      const std::vector<const std::vector<Statement>*>& groups) {
+    if (groups.size() == 1) {
+      std::vector<Result<std::vector<Rows>>> out;
+      out.push_back(run_batch(*groups.front()));
+      return out;
+    }
+    auto out = pipelined(groups);
+    for (size_t g = 0; g < groups.size(); ++g) {
+      if (!out[g]) {
+        metrics::db().errors.fetch_add(1, std::memory_order_relaxed);
+      } else if (stale_[g] && conn_ != nullptr && groups[g]->size() == 1) {
+        // Its prepared statement was refused as stale (and forgotten) before it ran: again, anew.
+        auto again = run(groups[g]->front());
+        out[g] = again ? Result<std::vector<Rows>>(std::vector<Rows>{std::move(*again)})
+                       : Result<std::vector<Rows>>(again.error());
+      }
+    }
+    return out;
+  }
+
+ private:
+  // The groups' statements in one pipeline, a sync point after each group; `stale_` tells which
+  // group failed on a prepared statement the server refused as stale.
+  std::vector<Result<std::vector<Rows>>> pipelined(const std::vector<const std::vector<Statement>*>& groups) {
+    size_t count = groups.size();
+    std::vector<Result<std::vector<Rows>>> out(count, Result<std::vector<Rows>>(std::vector<Rows>{}));
+    stale_.assign(count, false);
     if (Status usable = ensure(); !usable) {
-      return usable.error();
+      for (size_t g = 0; g < count; ++g) {
+        if (count > 1 && !groups[g]->empty()) {
+          log_statement(groups[g]->front(), {}, 0, &usable.error().message);
+        }
+        out[g] = usable.error();
+      }
+      return out;
     }
     auto start = Clock::now();
-    std::vector<Flat> flats;
-    std::vector<std::string> names;
-    for (const auto& st : sts) {
-      flats.push_back(flatten(st));
-      if (Status clean = refuse_nul(flats.back()); !clean) {
-        return finish(st, start, clean.error()).error();
-      }
-      if (!flats.back().has_list && settings_.prepared) {
-        auto name = prepared(flats.back().sql, static_cast<int>(flats.back().values.size()));
-        if (!name) {
-          return finish(st, start, name.error()).error();
+    std::vector<std::vector<Flat>> flats(count);
+    std::vector<std::vector<std::string>> names(count);
+    std::vector<bool> sending(count, true);
+    for (size_t g = 0; g < count; ++g) {
+      for (const auto& st : *groups[g]) {
+        flats[g].push_back(flatten(st));
+        Status ready = refuse_nul(flats[g].back());
+        if (ready && !flats[g].back().has_list && settings_.prepared) {
+          auto name = prepared(flats[g].back().sql, static_cast<int>(flats[g].back().values.size()));
+          if (name) {
+            names[g].push_back(*name);
+          } else {
+            ready = name.error();
+          }
+        } else {
+          names[g].emplace_back();
         }
-        names.push_back(*name);
-      } else {
-        names.emplace_back();
+        if (!ready) {
+          out[g] = finish(st, start, ready.error()).error();
+          sending[g] = false;
+          break;
+        }
+      }
+      if (conn_ == nullptr) {
+        // Preparing lost the connection: nothing more goes out.
+        for (size_t rest = g + 1; rest < count; ++rest) {
+          out[rest] = make_error("database connection lost");
+          sending[rest] = false;
+        }
+        if (sending[g]) {
+          out[g] = make_error("database connection lost");
+          sending[g] = false;
+        }
+        return out;
       }
     }
     if (PQenterPipelineMode(conn_) != 1) {
-      return make_error(trim_newline(PQerrorMessage(conn_)));
+      Error e = make_error(trim_newline(PQerrorMessage(conn_)));
+      for (size_t g = 0; g < count; ++g) {
+        if (sending[g]) {
+          out[g] = e;
+        }
+      }
+      return out;
     }
-    for (size_t i = 0; i < sts.size(); ++i) {
-      std::vector<const char*> values = pointers(flats[i]);
-      int ok = names[i].empty()
-                   ? PQsendQueryParams(conn_, flats[i].sql.c_str(), static_cast<int>(values.size()), nullptr,
-                                       values.data(), nullptr, nullptr, 0)
-                   : PQsendQueryPrepared(conn_, names[i].c_str(), static_cast<int>(values.size()),
-                                         values.data(), nullptr, nullptr, 0);
-      if (ok != 1) {
-        break;
+    bool queued = true;
+    for (size_t g = 0; g < count && queued; ++g) {
+      if (!sending[g]) {
+        continue;
+      }
+      for (size_t i = 0; i < groups[g]->size() && queued; ++i) {
+        std::vector<const char*> values = pointers(flats[g][i]);
+        queued = (names[g][i].empty()
+                      ? PQsendQueryParams(conn_, flats[g][i].sql.c_str(), static_cast<int>(values.size()),
+                                          nullptr, values.data(), nullptr, nullptr, 0)
+                      : PQsendQueryPrepared(conn_, names[g][i].c_str(), static_cast<int>(values.size()),
+                                            values.data(), nullptr, nullptr, 0)) == 1;
+      }
+      queued = queued && PQpipelineSync(conn_) == 1;
+      if (!queued) {
+        // Whatever was queued of this group is answered, but not in full: the connection failed.
+        for (size_t rest = g + 1; rest < count; ++rest) {
+          sending[rest] = false;
+          out[rest] = make_error("database connection lost");
+        }
+        if (PQpipelineSync(conn_) != 1) {
+          sending[g] = false;
+          out[g] = libpq_error();
+        }
       }
     }
-    PQpipelineSync(conn_);
-    std::vector<Rows> out;
-    std::optional<Error> failure;
-    Status sent = flush();
-    if (!sent) {
-      failure = sent.error();
-    }
-    size_t index = 0;
-    while (sent) {
-      auto next = next_result();
-      if (!next) {
-        // The server went silent: the connection is closed, so this is the last error.
-        failure = next.error();
-        break;
+    std::optional<Error> lost;
+    if (conn_ != nullptr && queued) {
+      if (Status sent = flush(); !sent) {
+        lost = sent.error();
       }
-      PGresult* r = *next;
-      if (r == nullptr) {
-        if (PQstatus(conn_) != CONNECTION_OK) {
+    } else if (conn_ != nullptr) {
+      (void)flush();
+    }
+    for (size_t g = 0; g < count; ++g) {
+      if (!sending[g]) {
+        continue;
+      }
+      if (lost || conn_ == nullptr) {
+        out[g] = lost ? *lost : make_error("database connection lost");
+        continue;
+      }
+      const auto& sts = *groups[g];
+      std::vector<Rows> rows;
+      std::optional<Error> failure;
+      size_t index = 0;
+      bool synced = false;
+      while (!synced) {
+        auto next = next_result();
+        if (!next) {
+          // The server went silent: the connection is closed, so this is the last error.
+          lost = next.error();
           break;
         }
-        continue;  // end of one statement's results
-      }
-      ExecStatusType s = PQresultStatus(r);
-      if (s == PGRES_PIPELINE_SYNC) {
-        PQclear(r);
-        break;
-      }
-      if (index < sts.size()) {
-        if (s == PGRES_TUPLES_OK || s == PGRES_COMMAND_OK) {
-          out.emplace_back(r);
-        } else {
-          forget_if_stale(flats[index].sql, r);
-          if (!failure && s != PGRES_PIPELINE_ABORTED) {
-            failure = server_error(r, conn_);
-            log_statement(sts[index], Clock::now() - start, 0, &failure->message);
+        PGresult* r = *next;
+        if (r == nullptr) {
+          if (PQstatus(conn_) != CONNECTION_OK) {
+            break;
           }
-          PQclear(r);
+          continue;  // end of one statement's results
         }
-        ++index;
-      } else {
+        ExecStatusType st = PQresultStatus(r);
+        if (st == PGRES_PIPELINE_SYNC) {
+          PQclear(r);
+          synced = true;
+          break;
+        }
+        if (index < sts.size()) {
+          if (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK) {
+            rows.emplace_back(r);
+            r = nullptr;
+          } else {
+            stale_[g] = forget_if_stale(flats[g][index].sql, r) || stale_[g];
+            if (!failure && st != PGRES_PIPELINE_ABORTED) {
+              failure = server_error(r, conn_);
+              log_statement(sts[index], Clock::now() - start, 0, &failure->message);
+            }
+          }
+          ++index;
+        }
         PQclear(r);
+      }
+      if (failure) {
+        out[g] = *failure;
+      } else if (lost) {
+        out[g] = *lost;
+      } else if (!synced || rows.size() != sts.size()) {
+        out[g] = make_error("database connection lost");
+      } else {
+        if (count > 1 && sts.size() == 1 && Clock::now() - start > kSlowStatement) {
+          const Rows& only = rows.front();
+          log_statement(sts.front(), Clock::now() - start, only.columns() > 0 ? only.size() : only.affected(),
+                        nullptr);
+        }
+        out[g] = std::move(rows);
+      }
+      if (lost || conn_ == nullptr || PQstatus(conn_) != CONNECTION_OK) {
+        lost = lost ? lost : std::optional<Error>(make_error("database connection lost"));
       }
     }
     if (conn_ != nullptr) {
@@ -476,15 +586,6 @@ class Connection {
     }
     if (conn_ != nullptr && PQstatus(conn_) != CONNECTION_OK) {
       close();
-      if (!failure) {
-        failure = make_error("database connection lost");
-      }
-    }
-    if (failure) {
-      return *failure;
-    }
-    if (out.size() != sts.size()) {
-      return make_error("database connection lost");
     }
     return out;
   }
@@ -578,6 +679,7 @@ class Connection {
   std::unordered_map<std::string, std::string> prepared_;
   uint64_t statements_ =
       0;  // names are never reused: a forgotten statement stays until the connection closes
+  std::vector<bool> stale_;
 };
 
 Result<std::vector<Rows>> Executor::batch(std::vector<Statement> statements) {
@@ -586,29 +688,15 @@ Result<std::vector<Rows>> Executor::batch(std::vector<Statement> statements) {
 
 // ---- handle and transactions ----
 
-using Connections = std::unordered_map<const void*, std::unique_ptr<Connection>>;
-
-struct Lane::Impl {
-  Connections connections;
-};
-
 Lane::Lane() : impl_(std::make_unique<Impl>()) {}
 Lane::~Lane() = default;
 
 namespace {
 thread_local Connections t_connections;
-
-// The calling code's connections: its request's lane, or its thread's own.
-Connections& connections() {
-  if (RequestContext* r = current_request(); r != nullptr && r->lane != nullptr) {
-    return r->lane->impl_->connections;
-  }
-  return t_connections;
 }
-}  // namespace
 
-Connection& thread_connection(const void* owner, const Settings& s, Reachability& reach) {
-  auto& slot = connections()[owner];
+Connection& own_connection(const void* owner, const Settings& s, Reachability& reach) {
+  auto& slot = t_connections[owner];
   if (!slot) {
     slot = std::make_unique<Connection>(s, reach);
   }
@@ -616,7 +704,24 @@ Connection& thread_connection(const void* owner, const Settings& s, Reachability
 }
 
 void drop_thread_connection(const void* owner) {
-  connections().erase(owner);
+  t_connections.erase(owner);
+}
+
+Connection& lane_connection(Lane& lane, const void* owner, const Settings& s, Reachability& reach) {
+  auto& slot = lane.impl_->connections[owner];
+  if (!slot) {
+    slot = std::make_unique<Connection>(s, reach);
+  }
+  return *slot;
+}
+
+std::vector<Result<std::vector<Rows>>> run_groups_on(
+    Connection& c, const std::vector<const std::vector<Statement>*>& groups) {
+  return c.run_groups(groups);
+}
+
+Result<std::vector<Rows>> run_batch_on(Connection& c, const std::vector<Statement>& sts) {
+  return c.run_batch(sts);
 }
 
 Status open(Connection& c) {
@@ -724,8 +829,9 @@ void Db::release_thread_connection() {
   drop_thread_connection(this);
 }
 
-Connection& Db::connection() {
-  return thread_connection(this, settings_, *reach_);
+bool Db::in_transaction() {
+  Place p = place_of(this, settings_, *reach_);
+  return p.held != nullptr && p.held->in_tx;
 }
 
 Status Db::ping() {
@@ -734,28 +840,32 @@ Status Db::ping() {
 }
 
 Result<Rows> Db::run(const Statement& st) {
-  Connection& c = connection();
-  if (c.enclosing && !c.in_savepoint) {
-    auto rows = run_guarded(c, {st});
-    if (!rows) {
-      return rows.error();
-    }
-    return std::move(rows->front());
+  Place p = place_of(this, settings_, *reach_);
+  if (p.held != nullptr && !(p.held->enclosing && !p.held->in_savepoint)) {
+    return p.held->run(st);
   }
-  return c.run(st);
+  auto rows = p.held != nullptr ? run_guarded(*p.held, {st}) : run_free(this, settings_, *reach_, {st});
+  if (!rows) {
+    return rows.error();
+  }
+  return std::move(rows->front());
 }
 
 Result<std::vector<Rows>> Db::run_batch(const std::vector<Statement>& st) {
-  Connection& c = connection();
-  if (c.enclosing && !c.in_savepoint) {
-    return run_guarded(c, st);
+  Place p = place_of(this, settings_, *reach_);
+  if (p.held == nullptr) {
+    return run_free(this, settings_, *reach_, st);
   }
-  return c.run_batch(st);
+  if (p.held->enclosing && !p.held->in_savepoint) {
+    return run_guarded(*p.held, st);
+  }
+  return p.held->run_batch(st);
 }
 
 Status Db::transaction(const std::function<Status(Tx&)>& fn) {
-  Connection& c = connection();
-  if (c.in_tx && c.enclosing && !c.in_savepoint) {
+  Place p = place_of(this, settings_, *reach_);
+  if (p.held != nullptr && p.held->in_tx && p.held->enclosing && !p.held->in_savepoint) {
+    Connection& c = *p.held;
     // Inside an enclosing transaction: this one is a savepoint of it.
     if (auto begin = c.run(fixed("SAVEPOINT tx")); !begin) {
       return begin.error();
@@ -768,23 +878,31 @@ Status Db::transaction(const std::function<Status(Tx&)>& fn) {
     return run_in(
         c, fn, [&] { roll_back_to(c, "tx"); }, fixed("RELEASE SAVEPOINT tx"));
   }
-  if (c.in_tx) {
-    // Already inside a transaction on this thread: join it.
-    Tx tx(c);
+  if (p.held != nullptr && p.held->in_tx) {
+    // Already inside a transaction of this request (or thread): join it.
+    Tx tx(*p.held);
     return fn(tx);
   }
   return outermost(fn, false);
 }
 
 Status Db::enclosing(const std::function<Status(Tx&)>& fn) {
-  if (connection().in_tx) {
+  if (in_transaction()) {
     return make_error("an enclosing transaction cannot start inside another transaction");
   }
   return outermost(fn, true);
 }
 
 Status Db::outermost(const std::function<Status(Tx&)>& fn, bool enclosing) {
-  Connection& c = connection();
+  auto held = hold(this, settings_, *reach_);
+  if (!held) {
+    return held.error();
+  }
+  struct give_back {
+    Held& h;
+    ~give_back() { release(h); }
+  } given{*held};
+  Connection& c = *held->conn;
   if (auto begin = c.run(fixed("BEGIN")); !begin) {
     return begin.error();
   }
@@ -811,8 +929,9 @@ namespace {
 // opened inside one it lives in that transaction and is closed by name.
 class ConnectionCursor : public Cursor {
  public:
-  ConnectionCursor(Connection& c, std::string name, bool own_tx, int rows, std::source_location w)
+  ConnectionCursor(Connection& c, std::string name, bool own_tx, int rows, std::source_location w, Held held)
       : c_(c),
+        held_(held),
         name_(std::move(name)),
         own_tx_(own_tx),
         rows_(rows),
@@ -854,6 +973,7 @@ class ConnectionCursor : public Cursor {
       (void)c_.run(Statement{c_.tx_error ? "ROLLBACK" : "COMMIT", {}, where_, {}});
       c_.in_tx = false;
       c_.tx_error.reset();
+      release(held_);
     } else {
       (void)c_.run(Statement{"CLOSE " + name_, {}, where_, {}});
     }
@@ -861,6 +981,7 @@ class ConnectionCursor : public Cursor {
 
  private:
   Connection& c_;
+  Held held_;  // the lane its own transaction holds until it ends
   std::string name_;
   bool own_tx_;
   int rows_;
@@ -870,8 +991,9 @@ class ConnectionCursor : public Cursor {
 };
 
 // The first chunk of a statement's rows read through a cursor on `c`, in the round trip that opens
-// it; the cursor is kept for the rest only when the chunk was full.
-Result<CursorRows> cursor_on(Connection& c, const Statement& st, int rows) {
+// it; the cursor is kept for the rest only when the chunk was full. A cursor with a transaction of
+// its own gives `held` back when it ends.
+Result<CursorRows> cursor_on(Connection& c, const Statement& st, int rows, Held held) {
   bool own_tx = !c.in_tx;
   std::string name = "platform_listing" + std::to_string(c.cursors);
   std::vector<Statement> opening;
@@ -886,9 +1008,11 @@ Result<CursorRows> cursor_on(Connection& c, const Statement& st, int rows) {
     if (own_tx) {
       (void)c.run(Statement{"ROLLBACK", {}, st.where, {}});
     }
+    release(held);
     return opened.error();
   }
-  auto cursor = std::make_unique<ConnectionCursor>(c, std::move(name), own_tx, rows, st.where);
+  auto cursor =
+      std::make_unique<ConnectionCursor>(c, std::move(name), own_tx, rows, st.where, own_tx ? held : Held{});
   CursorRows out{std::move(opened->back()), nullptr};
   if (out.first.size() < rows) {
     cursor->close();
@@ -900,16 +1024,24 @@ Result<CursorRows> cursor_on(Connection& c, const Statement& st, int rows) {
 
 }  // namespace
 
-Result<CursorRows> open_cursor_on(Connection& c, const Statement& st, int rows) {
-  return cursor_on(c, st, rows);
+Result<CursorRows> open_cursor_on(Connection& c, const Statement& st, int rows, Held held) {
+  return cursor_on(c, st, rows, held);
 }
 
 Result<CursorRows> Db::open_cursor(const Statement& st, int rows) {
-  return cursor_on(connection(), st, rows);
+  Place p = place_of(this, settings_, *reach_);
+  if (p.held != nullptr && p.held->in_tx) {
+    return cursor_on(*p.held, st, rows, {});
+  }
+  auto held = hold(this, settings_, *reach_);
+  if (!held) {
+    return held.error();
+  }
+  return cursor_on(*held->conn, st, rows, *held);
 }
 
 Result<CursorRows> Tx::open_cursor(const Statement& st, int rows) {
-  return cursor_on(conn_, st, rows);
+  return cursor_on(conn_, st, rows, {});
 }
 
 Result<Rows> Tx::run(const Statement& st) {

@@ -2,11 +2,11 @@
 // PostgreSQL access for repositories: "?" placeholders with bound values, rows read into
 // described records by column name, and the write helpers every domain shares.
 //
-// Statements run on the calling request's connection (its Lane, below) or, outside a request, on
-// the calling thread's own; they are prepared once per connection and reused. A broken connection is
-// dropped and replaced on the next call; its error reaches the caller as a value. A database
-// that stops answering (a statement or a new connection waited out its bound) is reconnected to
-// in the background, and meanwhile every statement fails at once instead of waiting again.
+// Statements run on connections its thread shares among its requests (a Pool, below) or, outside a
+// request, on the calling thread's own; they are prepared once per connection and reused. A broken connection
+// is dropped and replaced on the next call; its error reaches the caller as a value. A database that stops
+// answering (a statement or a new connection waited out its bound) is reconnected to in the background, and
+// meanwhile every statement fails at once instead of waiting again.
 #include <libpq-fe.h>
 
 #include <chrono>
@@ -714,7 +714,8 @@ class Db : public Executor {
 
  private:
   friend class Reads;
-  Connection& connection();
+  // True inside a transaction of the calling request (or thread).
+  bool in_transaction();
   Status outermost(const std::function<Status(Tx&)>& fn, bool enclosing);
   Settings settings_;
   std::unique_ptr<Reachability> reach_;
@@ -736,9 +737,7 @@ std::string connection_string(const Settings& s);
 // reaching the server (for a thread that must not wait for the database).
 void refuse_statements_on_this_thread(std::string reason);
 
-// The database connections of one request at a time (to the primary and to the replica), whichever
-// thread runs it: the server keeps DB_POOL_SIZE of them and lends one to each request it runs
-// (platform::RequestContext). Code outside a request uses connections of its thread's own.
+// One connection per database (the primary and, when set, the replica): a slot of a thread's Pool.
 class Lane {
  public:
   Lane();
@@ -746,6 +745,34 @@ class Lane {
   Lane(const Lane&) = delete;
   Lane& operator=(const Lane&) = delete;
   struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// The database connections of one I/O thread, its share of DB_POOL_SIZE (a Lane each), shared by
+// the requests the thread runs (platform::RequestContext). A statement run outside a transaction
+// waits in the pool until the end of the loop's turn; then the waiting statements go out
+// together, several requests' in one pipelined round trip per free lane, each request's followed
+// by a sync point of its own, so each sees its own results and its own failure. A transaction or
+// a listing's cursor takes a lane to itself until it ends. A statement waits at most `wait` for
+// a lane; past it that statement and every later one of its request fail at once with `late`.
+// Used on its thread only. Code outside a request uses connections of its thread's own.
+class Pool {
+ public:
+  using Post = std::function<void(std::function<void()>)>;
+  Pool(size_t lanes, Post post, std::chrono::milliseconds wait, std::string late);
+  ~Pool();
+  Pool(const Pool&) = delete;
+  Pool& operator=(const Pool&) = delete;
+
+  // The lanes neither running statements nor held.
+  size_t idle() const;
+  // Called (through `post`) each time a lane comes free, with the number free.
+  void when_free(std::function<void(size_t)> fn);
+
+  struct Impl;
+  Impl& impl() { return *impl_; }
+
+ private:
   std::unique_ptr<Impl> impl_;
 };
 

@@ -5,11 +5,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/db/db.hpp"
 
@@ -64,16 +67,60 @@ class Reachability {
 
 class Connection;
 
-// The calling thread's connection for `owner` (a handle, or its replica), made on first use and
-// opened by the first statement; `reach` is its database's state.
-Connection& thread_connection(const void* owner, const Settings& s, Reachability& reach);
-// Forgets the calling thread's connection for `owner`, closing it.
+using Connections = std::unordered_map<const void*, std::unique_ptr<Connection>>;
+
+struct Lane::Impl {
+  Connections connections;
+};
+
+// The lane's connection for `owner` (a handle, or its replica), made on first use and opened by
+// its first statement; `reach` is its database's state.
+Connection& lane_connection(Lane& lane, const void* owner, const Settings& s, Reachability& reach);
+
+// The calling thread's own connection for `owner`, for code outside a request.
+Connection& own_connection(const void* owner, const Settings& s, Reachability& reach);
+
+// Why every statement of the calling code fails at once (its request's refusal, else its
+// thread's), or none.
+const std::optional<std::string>* refusal();
+
+// Where the calling code's statements for `owner` run: the connection of the lane its request
+// holds, or outside a request its thread's own (`held`); or, for a request holding no lane,
+// through its thread's pool (`pool`).
+struct Place {
+  Connection* held = nullptr;
+  Pool* pool = nullptr;
+};
+Place place_of(const void* owner, const Settings& s, Reachability& reach);
+
+// Statements run outside a transaction where `place_of` says: on the held connection, or
+// through the pool, batched with the thread's other requests' statements.
+Result<std::vector<Rows>> run_free(const void* owner, const Settings& s, Reachability& reach,
+                                   const std::vector<Statement>& sts);
+
+// A connection for `owner` the calling code has to itself until release(): its request's held
+// lane's, its thread's own, or one of a lane taken from its pool now (waiting for one within the
+// pool's bound), which release() gives back.
+struct Held {
+  Connection* conn = nullptr;
+  Pool* pool = nullptr;  // set when the lane was taken here
+  Lane* lane = nullptr;
+};
+Result<Held> hold(const void* owner, const Settings& s, Reachability& reach);
+void release(Held& h);
+
+// Forgets the calling thread's own connection for `owner`, closing it.
 void drop_thread_connection(const void* owner);
-// Opens the connection when it is not open (or no longer usable); the driver's text otherwise.
 Status open(Connection& c);
 Result<Rows> run_on(Connection& c, const Statement& st);
+Result<std::vector<Rows>> run_batch_on(Connection& c, const std::vector<Statement>& sts);
+// Several requests' statements in one round trip, each group after a sync point of its own: one
+// result per group.
+std::vector<Result<std::vector<Rows>>> run_groups_on(
+    Connection& c, const std::vector<const std::vector<Statement>*>& groups);
 bool in_transaction(const Connection& c);
 // A listing's first chunk of rows through a cursor on `c`, and the cursor when there are more.
-Result<CursorRows> open_cursor_on(Connection& c, const Statement& st, int rows);
+// A cursor with a transaction of its own gives `held` back when it ends.
+Result<CursorRows> open_cursor_on(Connection& c, const Statement& st, int rows, Held held = {});
 
 }  // namespace platform::db

@@ -42,7 +42,21 @@ struct Reads::Replica {
   std::atomic<bool> up{false};
   std::atomic<Clock::rep> next_check{0};
 
-  Connection& connection() { return thread_connection(this, settings, reach); }
+  Result<Rows> run(const Statement& st) {
+    auto rows = run_free(this, settings, reach, {st});
+    if (!rows) {
+      return rows.error();
+    }
+    return std::move(rows->front());
+  }
+
+  Result<CursorRows> open_cursor(const Statement& st, int rows) {
+    auto held = hold(this, settings, reach);
+    if (!held) {
+      return held.error();
+    }
+    return open_cursor_on(*held->conn, st, rows, *held);
+  }
 
   std::string name() const { return where.host + ":" + where.port; }
 
@@ -69,11 +83,7 @@ struct Reads::Replica {
   }
 
   Status check() {
-    Connection& c = connection();
-    if (Status st = open(c); !st) {
-      return st;
-    }
-    auto rows = run_on(c, Statement{kLagSql, {}, std::source_location::current(), {}});
+    auto rows = run(Statement{kLagSql, {}, std::source_location::current(), {}});
     if (!rows) {
       return rows.error();
     }
@@ -117,10 +127,10 @@ bool Reads::on_replica() {
 }
 
 Result<Rows> Reads::run(const Statement& st) {
-  if (!replica_ || in_transaction(primary_.connection()) || !replica_->usable()) {
+  if (!replica_ || primary_.in_transaction() || !replica_->usable()) {
     return primary_.run(st);
   }
-  auto rows = run_on(replica_->connection(), st);
+  auto rows = replica_->run(st);
   if (!rows && replica_failed(rows.error())) {
     replica_->fail(rows.error());
     return primary_.run(st);
@@ -134,10 +144,10 @@ Result<Rows> Reads::run(const Statement& st) {
 // As run(): a listing whose cursor cannot be opened on the replica is read from the primary. Once
 // its first chunk is read it stays where it is until its rows end.
 Result<CursorRows> Reads::open_cursor(const Statement& st, int rows) {
-  if (!replica_ || in_transaction(primary_.connection()) || !replica_->usable()) {
+  if (!replica_ || primary_.in_transaction() || !replica_->usable()) {
     return primary_.open_cursor(st, rows);
   }
-  auto read = open_cursor_on(replica_->connection(), st, rows);
+  auto read = replica_->open_cursor(st, rows);
   if (!read && replica_failed(read.error())) {
     replica_->fail(read.error());
     return primary_.open_cursor(st, rows);

@@ -80,7 +80,11 @@ class StackPool {
 class HandlerFiber final : public Suspender, public std::enable_shared_from_this<HandlerFiber> {
  public:
   HandlerFiber(asio::any_io_executor loop, asio::thread_pool& apart, StackPool& stacks)
-      : loop_(loop), apart_(apart), stacks_(stacks), finished_(loop, asio::steady_timer::time_point::max()) {}
+      : loop_(loop),
+        apart_(apart),
+        stacks_(stacks),
+        finished_(loop, asio::steady_timer::time_point::max()),
+        parking_(loop) {}
 
   ~HandlerFiber() override {
     if (fiber_) {
@@ -162,6 +166,28 @@ class HandlerFiber final : public Suspender, public std::enable_shared_from_this
     }));
     suspend();
     return result;
+  }
+
+  void park(std::chrono::steady_clock::time_point deadline) override {
+    if (std::exchange(woken_, false)) {
+      return;
+    }
+    parking_.expires_at(deadline);
+    parked_ = true;
+    parking_.async_wait(asio::bind_executor(loop_, [this](boost::system::error_code) {
+      parked_ = false;
+      resume();
+    }));
+    suspend();
+    woken_ = false;
+  }
+
+  void wake() override {
+    if (parked_) {
+      parking_.cancel();  // its completion resumes the fiber, once
+    } else {
+      woken_ = true;
+    }
   }
 
   void apart(const std::function<void()>& work) override {
@@ -251,6 +277,9 @@ class HandlerFiber final : public Suspender, public std::enable_shared_from_this
   asio::thread_pool& apart_;
   StackPool& stacks_;
   asio::steady_timer finished_;  // the waiting coroutine is woken through it
+  asio::steady_timer parking_;   // park() waits on it; wake() cancels it
+  bool parked_ = false;
+  bool woken_ = false;
   std::function<Response()> body_;
   boost::context::fiber fiber_;   // off the fiber: the fiber to resume
   boost::context::fiber caller_;  // on the fiber: the context to go back to
@@ -335,20 +364,70 @@ struct Server::Impl {
         apart_pool(2),
         io_threads(io),
         limits(l),
-        loops(make_loops(io)),
+        loops(make_loops(std::min(std::max(1, io), std::max(1, workers)))),
         acceptor(*loops[0]) {
-    for (int i = 0; i < workers; ++i) {
-      lanes.push_back(std::make_unique<db::Lane>());
-      free_lanes.push_back(lanes.back().get());
+    // DB_POOL_SIZE connection lanes shared out over the loops, each loop's for its own requests.
+    size_t n = loops.size();
+    size_t total = static_cast<size_t>(std::max(1, workers));
+    for (size_t i = 0; i < n; ++i) {
+      size_t lanes = total / n + (i < total % n ? 1 : 0);
+      asio::io_context& loop = *loops[i];
+      shards.push_back(std::make_unique<Shard>(
+          loop, lanes, [&loop](std::function<void()> fn) { asio::post(loop, std::move(fn)); },
+          limits.worker_wait));
+      Shard& shard = *shards.back();
+      shard.pool.when_free([&shard](size_t idle) { shard.let_in(idle); });
     }
   }
 
   static constexpr const char* kLateText = "timed out waiting for a free database connection";
 
+  // A request waiting to start: let in once a lane of its loop is idle, or turned away once the
+  // wait bound has passed.
+  struct Admission {
+    explicit Admission(asio::any_io_executor ex) : wake(std::move(ex)) {}
+    asio::steady_timer wake;
+    bool let_in = false;
+  };
+  // One loop's share of the connections and the requests waiting to start on it; used on that
+  // loop's thread only.
+  struct Shard {
+    Shard(asio::io_context& l, size_t lanes, db::Pool::Post post, std::chrono::milliseconds wait)
+        : loop(l), pool(lanes, std::move(post), wait, kLateText) {}
+    asio::io_context& loop;
+    db::Pool pool;
+    std::deque<std::shared_ptr<Admission>> waiting;
+
+    // A lane came free: the requests waiting to start, up to as many as a round trip per idle
+    // lane carries, start now; their statements go out together at the end of this turn.
+    void let_in(size_t idle) {
+      for (size_t n = idle * kLetInPerLane; n > 0 && !waiting.empty() && pool.idle() > 0; --n) {
+        auto next = std::move(waiting.front());
+        waiting.pop_front();
+        next->let_in = true;
+        next->wake.cancel();
+      }
+    }
+
+    // True when the request may start now or within the wait bound (in the order asked).
+    asio::awaitable<bool> admit(std::chrono::milliseconds bound) {
+      if (waiting.empty() && pool.idle() > 0) {
+        co_return true;
+      }
+      auto wait = std::make_shared<Admission>(co_await asio::this_coro::executor);
+      waiting.push_back(wait);
+      wait->wake.expires_after(bound);
+      co_await wait->wake.async_wait(asio::as_tuple(asio::use_awaitable));
+      if (!wait->let_in) {
+        std::erase(waiting, wait);
+      }
+      co_return wait->let_in;
+    }
+  };
+  static constexpr size_t kLetInPerLane = 16;
+
   const Router& router;
   Dispatcher dispatcher;
-  // The database connections, DB_POOL_SIZE of them, each lent to one request at a time.
-  std::vector<std::unique_ptr<db::Lane>> lanes;
   // Work that would hold an I/O thread for long (hashing, outside HTTP calls).
   asio::thread_pool apart_pool;
   StackPool stacks{kHandlerStack};
@@ -366,6 +445,8 @@ struct Server::Impl {
     }
     return out;
   }
+  // Each loop's connections (declared after the loops, so destroyed before them).
+  std::vector<std::unique_ptr<Shard>> shards;
   tcp::acceptor acceptor;
   std::vector<std::thread> threads;
 
@@ -408,51 +489,6 @@ struct Server::Impl {
     return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
   }
 
-  // A request waiting for a lane: given one by the request that frees it, or none once the wait
-  // bound has passed.
-  struct LaneWait {
-    explicit LaneWait(asio::any_io_executor ex) : wake(std::move(ex)) {}
-    asio::steady_timer wake;
-    db::Lane* lane = nullptr;
-  };
-  std::mutex lanes_mu;
-  std::vector<db::Lane*> free_lanes;
-  std::deque<std::shared_ptr<LaneWait>> lane_waits;
-
-  // A free lane, the first one freed within the wait bound, or none (in the order asked).
-  asio::awaitable<db::Lane*> take_lane() {
-    auto wait = std::make_shared<LaneWait>(co_await asio::this_coro::executor);
-    {
-      std::lock_guard lock(lanes_mu);
-      if (!free_lanes.empty()) {
-        db::Lane* lane = free_lanes.back();
-        free_lanes.pop_back();
-        co_return lane;
-      }
-      lane_waits.push_back(wait);
-    }
-    wait->wake.expires_after(limits.worker_wait);
-    co_await wait->wake.async_wait(asio::as_tuple(asio::use_awaitable));
-    std::lock_guard lock(lanes_mu);
-    if (wait->lane == nullptr) {
-      std::erase(lane_waits, wait);
-    }
-    co_return wait->lane;
-  }
-
-  void give_lane(db::Lane* lane) {
-    std::lock_guard lock(lanes_mu);
-    if (lane_waits.empty()) {
-      free_lanes.push_back(lane);
-      return;
-    }
-    auto next = std::move(lane_waits.front());
-    lane_waits.pop_front();
-    next->lane = lane;
-    // On the waiter's loop, where its timer is used.
-    asio::post(next->wake.get_executor(), [next] { next->wake.cancel(); });
-  }
-
   // The handler's answer, or none when the client went away before it started. It runs on this
   // session's loop as a stackful coroutine with a lane of the pool, or, when none was free within
   // the wait bound, with none: its statements then fail at once.
@@ -488,28 +524,19 @@ struct Server::Impl {
 
   // An answer the handler streams is written from its fiber as it comes (`version`, `keep`: its
   // framing; to a HEAD request it is only counted).
-  asio::awaitable<std::optional<Response>> run_handler(const Handler& h, int route, Request& req,
-                                                       beast::tcp_stream& stream, bool head, unsigned version,
-                                                       bool keep) {
+  asio::awaitable<std::optional<Response>> run_handler(Shard& shard, const Handler& h, int route,
+                                                       Request& req, beast::tcp_stream& stream, bool head,
+                                                       unsigned version, bool keep) {
     int fd = stream.socket().native_handle();
     if (metrics != nullptr) {
       metrics->handler_queued();
     }
     auto queued_at = std::chrono::steady_clock::now();
-    db::Lane* lane = co_await take_lane();
-    struct lent {
-      Impl& server;
-      db::Lane* lane;
-      ~lent() {
-        if (lane != nullptr) {
-          server.give_lane(lane);
-        }
-      }
-    } lending{*this, lane};
+    bool admitted = co_await shard.admit(limits.worker_wait);
     RequestContext context;
-    context.lane = lane;
+    context.pool = &shard.pool;
     db::Lane no_connections;
-    if (lane == nullptr) {
+    if (!admitted) {
       metrics::ops().worker_wait_timeouts.fetch_add(1, std::memory_order_relaxed);
       context.refusal = kLateText;
       context.lane = &no_connections;
@@ -551,6 +578,10 @@ struct Server::Impl {
         res->broken = !co_await end_stream(answer, stream, *res, version);
       }
     }
+    if (!shard.waiting.empty() && shard.pool.idle() > 0) {
+      // Let in those a lane came free for while this one ran without the database.
+      shard.let_in(shard.pool.idle());
+    }
     if (metrics != nullptr) {
       metrics->handler_done();
     }
@@ -568,7 +599,7 @@ struct Server::Impl {
   }
 
   // `socket` was counted in `connections` when accepted; the count ends after it is closed.
-  asio::awaitable<void> session(tcp::socket socket) {
+  asio::awaitable<void> session(tcp::socket socket, Shard& shard) {
     counted open(connections, std::adopt_lock);
     // The peer's address, read once: the sign-in throttle keys on it.
     std::string peer;
@@ -641,7 +672,7 @@ struct Server::Impl {
       if (step.answer) {
         res = std::move(*step.answer);
       } else {
-        auto done = co_await run_handler(*step.handler, step.route, req, stream, head, version,
+        auto done = co_await run_handler(shard, *step.handler, step.route, req, stream, head, version,
                                          msg.keep_alive() && !draining);
         if (!done) {
           break;
@@ -680,6 +711,7 @@ struct Server::Impl {
     asio::steady_timer backoff(*loops[0]);
     for (;;) {
       asio::io_context& loop = *loops[next_loop];
+      Shard& shard = *shards[next_loop];
       auto [ec, socket] = co_await acceptor.async_accept(loop, asio::as_tuple(asio::use_awaitable));
       if (ec == asio::error::operation_aborted || !acceptor.is_open()) {
         co_return;
@@ -701,7 +733,7 @@ struct Server::Impl {
       socket.set_option(tcp::no_delay(true), ec);
       // The loops take the connections in turn.
       next_loop = (next_loop + 1) % loops.size();
-      asio::co_spawn(loop, session(std::move(socket)), asio::detached);
+      asio::co_spawn(loop, session(std::move(socket), shard), asio::detached);
     }
   }
 

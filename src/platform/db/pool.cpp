@@ -1,0 +1,277 @@
+// Where statements run: a thread's own connections outside a request, and in a request the
+// connections its I/O thread shares among its requests (Pool): statements outside a transaction
+// gathered over one turn of the thread's loop and sent together, several requests' in one
+// pipelined round trip per lane; a transaction or a listing's cursor on a lane held to itself.
+#include <algorithm>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/db/db.hpp"
+#include "platform/db/internal.hpp"
+#include "platform/ops/metrics.hpp"
+#include "platform/suspend.hpp"
+
+namespace platform::db {
+namespace {
+
+// The most requests' statements one round trip carries: past it the rest wait for the next lane
+// to come free, so that one slow batch does not hold many requests.
+constexpr size_t kMostPerTrip = 16;
+
+}  // namespace
+
+// A request waiting in its thread's pool: for a round trip of its statements, or (no statements)
+// for a lane to itself.
+struct PoolWait {
+  RequestContext* request = nullptr;
+  const void* owner = nullptr;
+  const Settings* settings = nullptr;
+  Reachability* reach = nullptr;
+  const std::vector<Statement>* statements = nullptr;
+  enum State { queued, given, done } state = queued;
+  Lane* lane = nullptr;          // the lane given: held, or running its batch
+  std::vector<PoolWait*> batch;  // the first of a batch: every request in its round trip, itself first
+  std::optional<Result<std::vector<Rows>>> result;
+};
+
+struct Pool::Impl {
+  std::vector<std::unique_ptr<Lane>> lanes;
+  std::vector<Lane*> idle;  // neither running statements nor held
+  std::deque<PoolWait*> queue;
+  Post post;
+  std::chrono::milliseconds wait;
+  std::string late;
+  bool flush_posted = false;
+  std::function<void(size_t)> freed;
+
+  void schedule() {
+    if (!flush_posted) {
+      flush_posted = true;
+      post([this] { flush(); });
+    }
+  }
+
+  // At the end of a turn of the loop: the waiting requests, in the order they came, to the idle
+  // lanes. Statements are shared out evenly over the lanes, so the database runs them side by
+  // side; a request waiting for a lane to itself is given the next lane whole.
+  void flush() {
+    flush_posted = false;
+    while (!queue.empty() && !idle.empty()) {
+      Lane* lane = idle.back();
+      idle.pop_back();
+      PoolWait* first = queue.front();
+      if (first->statements == nullptr) {
+        queue.pop_front();
+        first->lane = lane;
+        first->state = PoolWait::given;
+        first->request->suspender->wake();
+        continue;
+      }
+      size_t gathered = 0;
+      while (gathered < queue.size() && queue[gathered]->statements != nullptr) {
+        ++gathered;
+      }
+      size_t lanes_now = idle.size() + 1;
+      size_t take = std::min(kMostPerTrip, (gathered + lanes_now - 1) / lanes_now);
+      first->batch.clear();
+      for (size_t i = 0; i < take; ++i) {
+        PoolWait* w = queue.front();
+        queue.pop_front();
+        w->state = PoolWait::given;
+        w->lane = lane;
+        first->batch.push_back(w);
+      }
+      first->request->suspender->wake();
+    }
+  }
+
+  void give_back(Lane* lane) {
+    idle.push_back(lane);
+    if (!queue.empty()) {
+      schedule();
+    }
+    if (freed) {
+      post([this] { freed(idle.size()); });
+    }
+  }
+
+  // On the request's coroutine: until `w` is given its lane, or the wait bound passes (it then
+  // leaves the queue and its request fails from here on); false then.
+  bool await(PoolWait& w) {
+    auto deadline = std::chrono::steady_clock::now() + wait;
+    while (w.state == PoolWait::queued) {
+      if (std::chrono::steady_clock::now() >= deadline) {
+        std::erase(queue, &w);
+        metrics::ops().worker_wait_timeouts.fetch_add(1, std::memory_order_relaxed);
+        w.request->refusal = late;
+        return false;
+      }
+      w.request->suspender->park(deadline);
+    }
+    return true;
+  }
+
+  // On the coroutine of the batch's first request: the batch's round trip on its lane, each
+  // request given its own result; then the lane is idle again.
+  void run_batch(PoolWait& first) {
+    Lane* lane = first.lane;
+    std::vector<PoolWait*> batch = std::move(first.batch);
+    try {
+      // A batch may mix the primary's and the replica's statements: one round trip per database.
+      for (size_t from = 0; from < batch.size(); ++from) {
+        if (batch[from]->result) {
+          continue;
+        }
+        const void* owner = batch[from]->owner;
+        std::vector<PoolWait*> same;
+        std::vector<const std::vector<Statement>*> groups;
+        for (size_t i = from; i < batch.size(); ++i) {
+          if (!batch[i]->result && batch[i]->owner == owner) {
+            same.push_back(batch[i]);
+            groups.push_back(batch[i]->statements);
+          }
+        }
+        Connection& c = lane_connection(*lane, owner, *batch[from]->settings, *batch[from]->reach);
+        auto results = run_groups_on(c, groups);
+        for (size_t i = 0; i < same.size(); ++i) {
+          same[i]->result = std::move(results[i]);
+        }
+      }
+    } catch (...) {
+      finish(batch, lane, &first);
+      throw;
+    }
+    finish(batch, lane, &first);
+  }
+
+  void finish(const std::vector<PoolWait*>& batch, Lane* lane, PoolWait* first) {
+    for (PoolWait* w : batch) {
+      if (!w->result) {
+        w->result = make_error("database connection lost");
+      }
+      w->state = PoolWait::done;
+      if (w != first) {
+        w->request->suspender->wake();
+      }
+    }
+    give_back(lane);
+  }
+};
+
+Pool::Pool(size_t lanes, Post post, std::chrono::milliseconds wait, std::string late)
+    : impl_(std::make_unique<Impl>()) {
+  impl_->post = std::move(post);
+  impl_->wait = wait;
+  impl_->late = std::move(late);
+  for (size_t i = 0; i < lanes; ++i) {
+    impl_->lanes.push_back(std::make_unique<Lane>());
+    impl_->idle.push_back(impl_->lanes.back().get());
+  }
+}
+
+Pool::~Pool() = default;
+
+size_t Pool::idle() const {
+  return impl_->idle.size();
+}
+
+void Pool::when_free(std::function<void(size_t)> fn) {
+  impl_->freed = std::move(fn);
+}
+
+Place place_of(const void* owner, const Settings& s, Reachability& reach) {
+  RequestContext* r = current_request();
+  if (r != nullptr && r->lane != nullptr) {
+    return {&lane_connection(*r->lane, owner, s, reach), nullptr};
+  }
+  if (r != nullptr && r->pool != nullptr && r->suspender != nullptr) {
+    return {nullptr, r->pool};
+  }
+  return {&own_connection(owner, s, reach), nullptr};
+}
+
+Result<std::vector<Rows>> run_free(const void* owner, const Settings& s, Reachability& reach,
+                                   const std::vector<Statement>& sts) {
+  Place p = place_of(owner, s, reach);
+  if (p.held != nullptr) {
+    return run_batch_on(*p.held, sts);
+  }
+  // Refused at once, as a connection would refuse it: nothing to wait for.
+  Status now;
+  if (const auto* refused = refusal()) {
+    now = make_error(**refused);
+  } else if (auto why = reach.down()) {
+    now = make_error("database unavailable: " + *why);
+  }
+  RequestContext* request = current_request();
+  Pool::Impl& pool = p.pool->impl();
+  PoolWait w;
+  if (now) {
+    w.request = request;
+    w.owner = owner;
+    w.settings = &s;
+    w.reach = &reach;
+    w.statements = &sts;
+    pool.queue.push_back(&w);
+    pool.schedule();
+    if (!pool.await(w)) {
+      now = make_error(pool.late);
+    }
+  }
+  if (!now) {
+    metrics::db().errors.fetch_add(1, std::memory_order_relaxed);
+    if (!sts.empty()) {
+      log_statement(sts.front(), {}, 0, &now.error().message);
+    }
+    return now.error();
+  }
+  if (!w.batch.empty()) {
+    pool.run_batch(w);
+  }
+  while (w.state != PoolWait::done) {
+    request->suspender->park(std::chrono::steady_clock::time_point::max());
+  }
+  return std::move(*w.result);
+}
+
+Result<Held> hold(const void* owner, const Settings& s, Reachability& reach) {
+  Place p = place_of(owner, s, reach);
+  if (p.held != nullptr) {
+    return Held{p.held, nullptr, nullptr};
+  }
+  RequestContext* request = current_request();
+  Pool::Impl& pool = p.pool->impl();
+  Lane* lane = nullptr;
+  if (pool.queue.empty() && !pool.idle.empty()) {
+    lane = pool.idle.back();
+    pool.idle.pop_back();
+  } else {
+    PoolWait w;
+    w.request = request;
+    pool.queue.push_back(&w);
+    pool.schedule();
+    if (!pool.await(w)) {
+      return make_error(pool.late);
+    }
+    lane = w.lane;
+  }
+  request->lane = lane;
+  return Held{&lane_connection(*lane, owner, s, reach), p.pool, lane};
+}
+
+void release(Held& h) {
+  if (h.pool == nullptr || h.lane == nullptr) {
+    return;
+  }
+  if (RequestContext* r = current_request(); r != nullptr && r->lane == h.lane) {
+    r->lane = nullptr;
+  }
+  h.pool->impl().give_back(h.lane);
+  h.pool = nullptr;
+  h.lane = nullptr;
+}
+
+}  // namespace platform::db
