@@ -40,6 +40,9 @@ struct RequestContext {
   // listing's cursor is open.
   db::Pool* pool = nullptr;
   db::Lane* lane = nullptr;
+  // When it began waiting for the database: its wait to start and its first statement's wait for
+  // a lane share one bound. None once a statement of it has been given a lane.
+  std::optional<std::chrono::steady_clock::time_point> waiting_since;
   std::optional<std::string> refusal;  // when set, every statement fails at once with this text
 };
 

@@ -1,5 +1,5 @@
-// Connections: one per worker thread, prepared statements, pipelines for batches, transactions,
-// and reading result rows into records.
+// Connections: prepared statements, pipelines for batches and for several requests' statements in
+// one round trip, transactions, and reading result rows into records.
 #include <poll.h>
 
 #include <algorithm>
@@ -150,7 +150,7 @@ std::string connection_string(const Settings& s) {
          std::to_string(s.statement_timeout.count()) + "'";
 }
 
-// One database session, owned by one thread.
+// One database session: a lane's, or a thread's own; used by one thread.
 class Connection {
  public:
   Connection(const Settings& s, Reachability& reach) : settings_(s), reach_(reach) {}

@@ -195,9 +195,9 @@ struct CursorRows {
 // is taken on by json::drain). `db.listing<T>(q)` reads the first chunk, so whether there are any
 // rows, and a failure to run the statement, are known before anything is written.
 //
-// Written once. Reading on after the first chunk runs statements on the thread's connection, so it
-// is written on the thread that read it while the connection's transaction (the cursor's) is open:
-// other statements the thread runs meanwhile join that transaction. A default listing is absent
+// Written once. Reading on after the first chunk runs statements on the connection the cursor's
+// transaction holds, so it is written by the request (or thread) that read it while that
+// transaction is open: other statements it runs meanwhile join that transaction. A default listing is absent
 // and written as `null`; so is an empty one read with raw_listing().
 template <Described T>
 class Listing {
@@ -563,8 +563,8 @@ struct Settings {
 
 class Connection;
 
-// An open transaction. Everything the calling thread runs through the handle while it is open
-// runs inside it.
+// An open transaction. Everything the calling request (or, outside one, thread) runs through the
+// handle while it is open runs inside it, on the connection it holds.
 class Tx : public Executor {
  public:
   explicit Tx(Connection& c) : conn_(c) {}
@@ -635,9 +635,9 @@ class Reachability;
 // Reads that may be served by the read replica: listings, history and analytics, never a read
 // that must see a write just made. Only reads are offered here, so nothing can write through it.
 // Without a replica, while it is unreachable or lags past its bound, and inside a transaction
-// open on the calling thread, they run on the primary. Each thread reads on a replica connection
-// of its own; the replica's state is checked at most once per interval by whichever thread comes
-// first, and every other read only loads the cached answer.
+// open for the calling request, they run on the primary. Each lane (and each thread outside a
+// request) reads on a replica connection of its own; the replica's state is checked at most once
+// per interval by whichever read comes first, and every other read only loads the cached answer.
 class Reads : private Executor {
  public:
   explicit Reads(Db& primary);
@@ -675,10 +675,10 @@ class Db : public Executor {
   explicit Db(Settings s);
   ~Db() override;
 
-  // The most descriptors the database layer holds at once when `threads` threads run statements:
-  // a connection per thread to the primary and, when set, one to the replica, and one per
-  // database for its background reconnect. Each thread closes a connection before it opens the
-  // next, so a slot never needs two.
+  // The most descriptors the database layer holds at once with `threads` connection lanes (or
+  // threads of their own) running statements: a connection per lane to the primary and, when set,
+  // one to the replica, and one per database for its background reconnect. Each closes a
+  // connection before it opens the next, so a slot never needs two.
   size_t descriptors(size_t threads) const;
 
   // Opens a connection to prove the settings work and closes it again, so that a thread that only

@@ -99,9 +99,10 @@ struct Pool::Impl {
   }
 
   // On the request's coroutine: until `w` is given its lane, or the wait bound passes (it then
-  // leaves the queue and its request fails from here on); false then.
+  // leaves the queue and its request fails from here on); false then. A request's first wait
+  // counts from when it began waiting to start.
   bool await(PoolWait& w) {
-    auto deadline = std::chrono::steady_clock::now() + wait;
+    auto deadline = w.request->waiting_since.value_or(std::chrono::steady_clock::now()) + wait;
     while (w.state == PoolWait::queued) {
       if (std::chrono::steady_clock::now() >= deadline) {
         std::erase(queue, &w);
@@ -111,6 +112,7 @@ struct Pool::Impl {
       }
       w.request->suspender->park(deadline);
     }
+    w.request->waiting_since.reset();
     return true;
   }
 
@@ -248,6 +250,7 @@ Result<Held> hold(const void* owner, const Settings& s, Reachability& reach) {
   if (pool.queue.empty() && !pool.idle.empty()) {
     lane = pool.idle.back();
     pool.idle.pop_back();
+    request->waiting_since.reset();
   } else {
     PoolWait w;
     w.request = request;

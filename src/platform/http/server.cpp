@@ -535,6 +535,7 @@ struct Server::Impl {
     bool admitted = co_await shard.admit(limits.worker_wait);
     RequestContext context;
     context.pool = &shard.pool;
+    context.waiting_since = queued_at;
     db::Lane no_connections;
     if (!admitted) {
       metrics::ops().worker_wait_timeouts.fetch_add(1, std::memory_order_relaxed);
