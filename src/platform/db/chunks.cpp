@@ -1,4 +1,5 @@
-// The statements of Tx::chunks(): a cursor of the transaction, read a chunk at a time.
+// The statements of Tx::chunks() (a cursor of the transaction, read a chunk at a time) and of a
+// listing's first read.
 #include <string>
 
 #include "platform/db/db.hpp"
@@ -17,6 +18,13 @@ Statement Tx::cursor_fetch(int rows, std::source_location w) {
 
 Statement Tx::cursor_close(std::source_location w) {
   return Statement{"CLOSE platform_chunks", {}, w, {}};
+}
+
+// A subquery with an ORDER BY is planned on its own, so the outer LIMIT keeps its order.
+Statement Executor::first_rows(const Statement& st) {
+  return Statement{
+      "SELECT * FROM (" + st.text + ") platform_first LIMIT " + std::to_string(kListingChunk + 1), st.args,
+      st.where, st.secret};
 }
 
 }  // namespace platform::db

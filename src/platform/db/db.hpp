@@ -526,6 +526,20 @@ class Executor {
         return all.error();
       }
       rows->first = std::move(*all);
+    } else if (at_most == 0) {
+      // A listing of no set length is most often short: first one plain read of a row more than
+      // a chunk (a round trip shared with other requests, no transaction); only a longer one is
+      // read again, through a cursor.
+      auto first = run(first_rows(st));
+      if (!first) {
+        return first.error();
+      }
+      if (first->size() <= kListingChunk) {
+        rows->first = std::move(*first);
+      } else {
+        first = Rows();
+        rows = open_cursor(st, kListingChunk);
+      }
     } else {
       rows = open_cursor(st, kListingChunk);
     }
@@ -534,6 +548,8 @@ class Executor {
     }
     return Listing<T>(std::move(*rows), empty_as_null);
   }
+  // The statement's first rows, one more than a chunk, in the statement's own order.
+  static Statement first_rows(const Statement& st);
   template <Described T>
   static std::vector<T> read_all(const Rows& rows) {
     std::vector<T> out(static_cast<size_t>(rows.size()));

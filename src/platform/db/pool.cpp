@@ -55,8 +55,7 @@ struct Pool::Impl {
   }
 
   // At the end of a turn of the loop: the waiting requests, in the order they came, to the idle
-  // lanes. Statements are shared out evenly over the lanes, so the database runs them side by
-  // side; a request waiting for a lane to itself is given the next lane whole.
+  // lanes; a request waiting for a lane to itself is given the next lane whole.
   void flush() {
     flush_posted = false;
     while (!queue.empty() && !idle.empty()) {
@@ -74,8 +73,9 @@ struct Pool::Impl {
       while (gathered < queue.size() && queue[gathered]->statements != nullptr) {
         ++gathered;
       }
-      size_t lanes_now = idle.size() + 1;
-      size_t take = std::min(kMostPerTrip, (gathered + lanes_now - 1) / lanes_now);
+      // A lane's fair share of what waits: a lane that comes free takes no more, so slow statements
+      // are spread over the lanes (the database runs them side by side) rather than queued on one.
+      size_t take = std::min(kMostPerTrip, (gathered + lanes.size() - 1) / lanes.size());
       first->batch.clear();
       for (size_t i = 0; i < take; ++i) {
         PoolWait* w = queue.front();
