@@ -582,7 +582,7 @@ TEST_F(CoreDbTest, ChunkedReadsGiveEveryRowInOrderIntoFreshRecords) {
 // transaction is over once the rows end.
 TEST_F(CoreDbTest, ListingsWriteWhatAWholeReadWouldAcrossChunks) {
   const platform::db::Statement all = Db::make("SELECT * FROM widgets WHERE qty >= ? ORDER BY widgetid", 0);
-  for (int rows : {0, 1, 500, 1000, 1001}) {
+  for (int rows : {0, 1, 500, 501, 1000, 1001}) {
     pg().exec("TRUNCATE widgets");
     pg().exec(
         "INSERT INTO widgets (name, qty, price) SELECT 'w' || i, i, i / 4.0 FROM generate_series(1, $1) i",
