@@ -157,6 +157,9 @@ class Connection {
   ~Connection() { close(); }
 
   bool in_tx = false;
+  // The transaction's BEGIN is still to be sent: it goes out in the round trip of its first
+  // statement (and a transaction that runs none sends nothing).
+  bool begin_pending = false;
   // The open transaction encloses everything the thread does until it ends (Db::enclosing):
   // transactions opened inside it are savepoints, and so is each statement run outside them.
   bool enclosing = false;
@@ -222,6 +225,17 @@ class Connection {
   }
 
   Result<Rows> run(const Statement& st) {
+    if (begin_pending) {
+      begin_pending = false;
+      if (st.text == "COMMIT" || st.text == "ROLLBACK") {
+        return Rows();  // the transaction ran nothing: nothing to end
+      }
+      auto both = run_batch({Statement{"BEGIN", {}, st.where, {}}, st});
+      if (!both) {
+        return both.error();
+      }
+      return std::move(both->back());
+    }
     auto r = run_one(st);
     if (!r) {
       metrics::db().errors.fetch_add(1, std::memory_order_relaxed);
@@ -243,6 +257,20 @@ class Connection {
   }
 
   Result<std::vector<Rows>> run_batch(const std::vector<Statement>& sts) {
+    if (begin_pending) {
+      begin_pending = false;
+      std::vector<Statement> begun;
+      begun.reserve(sts.size() + 1);
+      begun.push_back(
+          Statement{"BEGIN", {}, sts.empty() ? std::source_location::current() : sts.front().where, {}});
+      begun.insert(begun.end(), sts.begin(), sts.end());
+      auto r = run_batch(begun);
+      if (!r) {
+        return r.error();
+      }
+      r->erase(r->begin());
+      return r;
+    }
     auto r = run_many(sts);
     if (!r) {
       metrics::db().errors.fetch_add(1, std::memory_order_relaxed);
@@ -903,9 +931,12 @@ Status Db::outermost(const std::function<Status(Tx&)>& fn, bool enclosing) {
     ~give_back() { release(h); }
   } given{*held};
   Connection& c = *held->conn;
-  if (auto begin = c.run(fixed("BEGIN")); !begin) {
-    return begin.error();
+  if (Status usable = c.ensure(); !usable) {
+    Statement begin = fixed("BEGIN");
+    log_statement(begin, {}, 0, &usable.error().message);
+    return usable.error();
   }
+  c.begin_pending = true;
   c.in_tx = true;
   c.enclosing = enclosing;
   c.tx_error.reset();
@@ -916,6 +947,7 @@ Status Db::outermost(const std::function<Status(Tx&)>& fn, bool enclosing) {
     ~leave() {
       c.in_tx = false;
       c.enclosing = false;
+      c.begin_pending = false;
     }
   } left{c};
   return run_in(
