@@ -20,6 +20,8 @@ namespace {
 // The most requests' statements one round trip carries: past it the rest wait for the next lane
 // to come free, so that one slow batch does not hold many requests.
 constexpr size_t kMostPerTrip = 16;
+// A round trip may gather as many requests as the database answers in about this long.
+constexpr std::chrono::duration<double, std::micro> kQuickTrip{1000};
 
 }  // namespace
 
@@ -45,6 +47,8 @@ struct Pool::Impl {
   std::chrono::milliseconds wait;
   std::string late;
   bool flush_posted = false;
+  // How long a round trip takes per request in it, as of the last ones (a moving average).
+  std::chrono::duration<double, std::micro> per_request{0};
   std::function<void(size_t)> freed;
 
   void schedule() {
@@ -73,9 +77,12 @@ struct Pool::Impl {
       while (gathered < queue.size() && queue[gathered]->statements != nullptr) {
         ++gathered;
       }
-      // A lane's fair share of what waits: a lane that comes free takes no more, so slow statements
-      // are spread over the lanes (the database runs them side by side) rather than queued on one.
-      size_t take = std::min(kMostPerTrip, (gathered + lanes.size() - 1) / lanes.size());
+      // Quick statements go out together (the fewer round trips, the less both sides spend on
+      // them); slow ones no more than a lane's fair share of what waits, so that the database runs
+      // them side by side on the lanes rather than one after another on one.
+      size_t fair = (gathered + lanes.size() - 1) / lanes.size();
+      size_t quick = per_request.count() > 0 ? static_cast<size_t>(kQuickTrip / per_request) : kMostPerTrip;
+      size_t take = std::min({kMostPerTrip, gathered, std::max(fair, quick)});
       first->batch.clear();
       for (size_t i = 0; i < take; ++i) {
         PoolWait* w = queue.front();
@@ -121,6 +128,7 @@ struct Pool::Impl {
   void run_batch(PoolWait& first) {
     Lane* lane = first.lane;
     std::vector<PoolWait*> batch = std::move(first.batch);
+    auto start = std::chrono::steady_clock::now();
     try {
       // A batch may mix the primary's and the replica's statements: one round trip per database.
       for (size_t from = 0; from < batch.size(); ++from) {
@@ -146,6 +154,9 @@ struct Pool::Impl {
       finish(batch, lane, &first);
       throw;
     }
+    auto took = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start) /
+                static_cast<double>(batch.size());
+    per_request = per_request.count() > 0 ? per_request * 0.8 + took * 0.2 : took;
     finish(batch, lane, &first);
   }
 
