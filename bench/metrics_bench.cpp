@@ -19,9 +19,8 @@ int main() {
   auto one_thread = [&](int seed) {
     for (int i = 0; i < kRequests; ++i) {
       auto started = std::chrono::steady_clock::now();
-      registry.handler_queued();
+      registry.handler_queued(false);
       registry.handler_started(std::chrono::steady_clock::now() - started);
-      registry.handler_done();
       registry.record((i + seed) % 124, 200, std::chrono::steady_clock::now() - started);
     }
   };

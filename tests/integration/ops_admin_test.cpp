@@ -141,6 +141,9 @@ TEST_F(OpsAdminTest, MetricsCountKnownRequests) {
   EXPECT_EQ(m["db_connections_in_use"], 0);
   EXPECT_EQ(m["db_connections_idle"], m["db_connections_open"]);
   EXPECT_EQ(m["db_connections_waiting"], 0);
+  // The requests' statements went out in shared round trips, each carrying at least one.
+  EXPECT_GE(added("db_round_trips_total"), 1);
+  EXPECT_GE(m["db_round_trip_requests_total"], m["db_round_trips_total"]);
   for (const char* name : {"db_connections_waits_total", "db_connections_wait_seconds_total",
                            "db_errors_total", "http_worker_wait_timeouts_total", "readiness_checks_total",
                            "readiness_failures_total", "log_lines_dropped_total"}) {

@@ -63,8 +63,7 @@ struct Pool::Impl {
   void flush() {
     flush_posted = false;
     while (!queue.empty() && !idle.empty()) {
-      Lane* lane = idle.back();
-      idle.pop_back();
+      Lane* lane = take_idle();
       PoolWait* first = queue.front();
       if (first->statements == nullptr) {
         queue.pop_front();
@@ -95,7 +94,15 @@ struct Pool::Impl {
     }
   }
 
+  Lane* take_idle() {
+    Lane* lane = idle.back();
+    idle.pop_back();
+    metrics::db().lanes_busy.fetch_add(1, std::memory_order_relaxed);
+    return lane;
+  }
+
   void give_back(Lane* lane) {
+    metrics::db().lanes_busy.fetch_sub(1, std::memory_order_relaxed);
     idle.push_back(lane);
     if (!queue.empty()) {
       schedule();
@@ -129,6 +136,8 @@ struct Pool::Impl {
     Lane* lane = first.lane;
     std::vector<PoolWait*> batch = std::move(first.batch);
     auto start = std::chrono::steady_clock::now();
+    metrics::db().round_trips.fetch_add(1, std::memory_order_relaxed);
+    metrics::db().round_trip_requests.fetch_add(batch.size(), std::memory_order_relaxed);
     try {
       // A batch may mix the primary's and the replica's statements: one round trip per database.
       for (size_t from = 0; from < batch.size(); ++from) {
@@ -259,8 +268,7 @@ Result<Held> hold(const void* owner, const Settings& s, Reachability& reach) {
   Pool::Impl& pool = p.pool->impl();
   Lane* lane = nullptr;
   if (pool.queue.empty() && !pool.idle.empty()) {
-    lane = pool.idle.back();
-    pool.idle.pop_back();
+    lane = pool.take_idle();
     request->waiting_since.reset();
   } else {
     PoolWait w;

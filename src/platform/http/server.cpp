@@ -529,7 +529,7 @@ struct Server::Impl {
                                                        unsigned version, bool keep) {
     int fd = stream.socket().native_handle();
     if (metrics != nullptr) {
-      metrics->handler_queued();
+      metrics->handler_queued(!shard.waiting.empty() || shard.pool.idle() == 0);
     }
     auto queued_at = std::chrono::steady_clock::now();
     bool admitted = co_await shard.admit(limits.worker_wait);
@@ -582,9 +582,6 @@ struct Server::Impl {
     if (!shard.waiting.empty() && shard.pool.idle() > 0) {
       // Let in those a lane came free for while this one ran without the database.
       shard.let_in(shard.pool.idle());
-    }
-    if (metrics != nullptr) {
-      metrics->handler_done();
     }
     co_return res;
   }

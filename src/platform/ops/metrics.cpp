@@ -89,21 +89,16 @@ void Registry::record(int route, unsigned status, std::chrono::nanoseconds elaps
   s.sum_ns.fetch_add(static_cast<uint64_t>(elapsed.count()), std::memory_order_relaxed);
 }
 
-void Registry::handler_queued() {
-  int64_t ahead = queued_.fetch_add(1, std::memory_order_relaxed) + busy_.load(std::memory_order_relaxed);
-  if (ahead >= workers_) {
+void Registry::handler_queued(bool waits) {
+  queued_.fetch_add(1, std::memory_order_relaxed);
+  if (waits) {
     waits_.fetch_add(1, std::memory_order_relaxed);
   }
 }
 
 void Registry::handler_started(std::chrono::nanoseconds queued) {
   queued_.fetch_sub(1, std::memory_order_relaxed);
-  busy_.fetch_add(1, std::memory_order_relaxed);
   wait_ns_.fetch_add(static_cast<uint64_t>(queued.count()), std::memory_order_relaxed);
-}
-
-void Registry::handler_done() {
-  busy_.fetch_sub(1, std::memory_order_relaxed);
 }
 
 std::string Registry::render() const {
@@ -169,33 +164,43 @@ std::string Registry::render() const {
   sample(out, "http_requests_in_flight", in_flight_ ? static_cast<int64_t>(in_flight_()) : int64_t{0});
 
   int64_t open = std::max<int64_t>(0, db().open.load(std::memory_order_relaxed));
-  int64_t busy = std::max<int64_t>(0, busy_.load(std::memory_order_relaxed));
+  int64_t busy = std::max<int64_t>(0, db().lanes_busy.load(std::memory_order_relaxed));
   int64_t in_use = std::min(open, busy);
   header(out, "db_connections_max", "gauge", "Database connections the service may open (DB_POOL_SIZE).");
   sample(out, "db_connections_max", int64_t{workers_});
   header(out, "db_connections_open", "gauge", "Database connections open now.");
   sample(out, "db_connections_open", open);
-  header(out, "db_connections_in_use", "gauge", "Open database connections held by a running handler.");
+  header(out, "db_connections_in_use", "gauge",
+         "Open database connections running statements or held by a request.");
   sample(out, "db_connections_in_use", in_use);
-  header(out, "db_connections_idle", "gauge", "Open database connections no handler holds.");
+  header(out, "db_connections_idle", "gauge",
+         "Open database connections neither running statements nor held.");
   sample(out, "db_connections_idle", open - in_use);
-  header(out, "db_connections_waiting", "gauge", "Handlers waiting now for a worker and its connection.");
+  header(out, "db_connections_waiting", "gauge",
+         "Requests waiting now to start until a connection lane is idle.");
   sample(out, "db_connections_waiting", std::max<int64_t>(0, queued_.load(std::memory_order_relaxed)));
   header(out, "db_connections_waits_total", "counter",
-         "Handlers that found every worker, and so every connection, busy.");
+         "Requests that found every connection lane of their thread busy and waited to start.");
   sample(out, "db_connections_waits_total", static_cast<int64_t>(waits_.load(std::memory_order_relaxed)));
-  header(out, "db_connections_wait_seconds_total", "counter", "Time handlers spent waiting for a worker.");
+  header(out, "db_connections_wait_seconds_total", "counter", "Time requests spent waiting to start.");
   sample(out, "db_connections_wait_seconds_total",
          static_cast<double>(wait_ns_.load(std::memory_order_relaxed)) / 1e9);
   header(out, "db_errors_total", "counter", "Statements and connection attempts that failed.");
   sample(out, "db_errors_total", static_cast<int64_t>(db().errors.load(std::memory_order_relaxed)));
+  header(out, "db_round_trips_total", "counter",
+         "Round trips that carried the statements of requests outside a transaction.");
+  sample(out, "db_round_trips_total", static_cast<int64_t>(db().round_trips.load(std::memory_order_relaxed)));
+  header(out, "db_round_trip_requests_total", "counter",
+         "Requests' statement groups those round trips carried.");
+  sample(out, "db_round_trip_requests_total",
+         static_cast<int64_t>(db().round_trip_requests.load(std::memory_order_relaxed)));
 
   const OpsCounters& o = ops();
   auto count = [](const std::atomic<uint64_t>& c) {
     return static_cast<int64_t>(c.load(std::memory_order_relaxed));
   };
   header(out, "http_worker_wait_timeouts_total", "counter",
-         "Requests answered without running: no worker was free within WORKER_WAIT_TIMEOUT.");
+         "Requests (or their statements) answered without the database: no lane within WORKER_WAIT_TIMEOUT.");
   sample(out, "http_worker_wait_timeouts_total", count(o.worker_wait_timeouts));
   header(out, "readiness_checks_total", "counter", "Readiness probes answered.");
   sample(out, "readiness_checks_total", count(o.ready_checks));

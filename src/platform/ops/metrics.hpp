@@ -16,8 +16,11 @@ namespace platform::metrics {
 
 // Database figures, counted by the database layer whether or not anything reads them.
 struct DbCounters {
-  std::atomic<int64_t> open{0};     // connections open now
-  std::atomic<uint64_t> errors{0};  // statements (and connection attempts) that failed
+  std::atomic<int64_t> open{0};                  // connections open now
+  std::atomic<uint64_t> errors{0};               // statements (and connection attempts) that failed
+  std::atomic<int64_t> lanes_busy{0};            // connection lanes running statements or held
+  std::atomic<uint64_t> round_trips{0};          // shared round trips
+  std::atomic<uint64_t> round_trip_requests{0};  // requests whose statements went in them
 };
 DbCounters& db();
 
@@ -39,18 +42,18 @@ inline constexpr std::array<double, 14> kBuckets = {0.0005, 0.001, 0.0025, 0.005
 
 class Registry {
  public:
-  // `routes`: (method, path pattern) in the router's order; `workers`: the handler threads, each
-  // with one database connection.
+  // `routes`: (method, path pattern) in the router's order; `workers`: the database connections
+  // (DB_POOL_SIZE).
   Registry(std::vector<std::pair<std::string, std::string>> routes, int workers);
   ~Registry();
 
   // An answered request: `route` is its index in `routes`, -1 when none matched.
   void record(int route, unsigned status, std::chrono::nanoseconds elapsed);
 
-  // A handler handed to the worker pool, starting there after `queued`, and done.
-  void handler_queued();
+  // A handler about to start (`waits`: it found no connection lane idle and waits for one), and
+  // starting after `queued`.
+  void handler_queued(bool waits);
   void handler_started(std::chrono::nanoseconds queued);
-  void handler_done();
 
   // The requests being read, handled or answered now (read from the server at scrape time).
   void in_flight_source(std::function<size_t()> f) { in_flight_ = std::move(f); }
@@ -64,10 +67,9 @@ class Registry {
   std::unique_ptr<Route[]> stats_;  // one per route, then one for requests no route matched
   int workers_;
   std::function<size_t()> in_flight_;
-  std::atomic<int64_t> busy_{0};      // handlers running (each holds its thread's connection)
-  std::atomic<int64_t> queued_{0};    // handlers waiting for a worker
-  std::atomic<uint64_t> waits_{0};    // handlers that found every worker busy
-  std::atomic<uint64_t> wait_ns_{0};  // time handlers spent waiting for a worker
+  std::atomic<int64_t> queued_{0};    // handlers waiting to start
+  std::atomic<uint64_t> waits_{0};    // handlers that found every connection lane busy
+  std::atomic<uint64_t> wait_ns_{0};  // time handlers spent waiting to start
 };
 
 }  // namespace platform::metrics
