@@ -575,6 +575,28 @@ TEST_F(CoreDbTest, ChunkedReadsGiveEveryRowInOrderIntoFreshRecords) {
   });
   EXPECT_TRUE(twice) << twice.error().message;
   EXPECT_EQ(calls, 0);
+
+  // Readings to their end, one after another in one transaction, and a statement after them: each
+  // cursor is closed before the next one is declared, and before that statement runs.
+  std::string names;
+  auto after = db().transaction([&](Tx& tx) -> platform::Status {
+    for (int i = 0; i < 2; ++i) {
+      auto st = tx.chunks<Widget>(Db::make("SELECT * FROM widgets WHERE qty > ? ORDER BY widgetid", 4), 1,
+                                  [&](std::vector<Widget>& chunk) -> platform::Status {
+                                    for (const Widget& w : chunk) {
+                                      names += w.Name + " ";
+                                    }
+                                    return {};
+                                  });
+      if (!st) {
+        return st;
+      }
+    }
+    EXPECT_EQ(tx.value<int64_t>("SELECT count(*) FROM pg_cursors WHERE name = 'platform_chunks'").value(), 0);
+    return {};
+  });
+  ASSERT_TRUE(after) << after.error().message;
+  EXPECT_EQ(names, "w5 w7 w5 w7 ");
 }
 
 // A listing reads its rows 500 at a time while it is written: across the chunk boundaries it writes

@@ -160,6 +160,9 @@ class Connection {
   // The transaction's BEGIN is still to be sent: it goes out in the round trip of its first
   // statement (and a transaction that runs none sends nothing).
   bool begin_pending = false;
+  // A statement that may wait to go out with the transaction's next one (a read cursor's CLOSE),
+  // and is left out when that one ends the transaction.
+  std::optional<Statement> deferred;
   // The open transaction encloses everything the thread does until it ends (Db::enclosing):
   // transactions opened inside it are savepoints, and so is each statement run outside them.
   bool enclosing = false;
@@ -225,6 +228,18 @@ class Connection {
   }
 
   Result<Rows> run(const Statement& st) {
+    if (deferred) {
+      Statement before = std::move(*deferred);
+      deferred.reset();
+      if (st.text == "COMMIT" || st.text == "ROLLBACK") {
+        return run(st);
+      }
+      auto both = run_batch({std::move(before), st});
+      if (!both) {
+        return both.error();
+      }
+      return std::move(both->back());
+    }
     if (begin_pending) {
       begin_pending = false;
       if (st.text == "COMMIT" || st.text == "ROLLBACK") {
@@ -257,6 +272,19 @@ class Connection {
   }
 
   Result<std::vector<Rows>> run_batch(const std::vector<Statement>& sts) {
+    if (deferred) {
+      std::vector<Statement> after;
+      after.reserve(sts.size() + 1);
+      after.push_back(std::move(*deferred));
+      deferred.reset();
+      after.insert(after.end(), sts.begin(), sts.end());
+      auto r = run_batch(after);
+      if (!r) {
+        return r.error();
+      }
+      r->erase(r->begin());
+      return r;
+    }
     if (begin_pending) {
       begin_pending = false;
       std::vector<Statement> begun;
@@ -948,6 +976,7 @@ Status Db::outermost(const std::function<Status(Tx&)>& fn, bool enclosing) {
       c.in_tx = false;
       c.enclosing = false;
       c.begin_pending = false;
+      c.deferred.reset();
     }
   } left{c};
   return run_in(
@@ -1082,6 +1111,10 @@ Result<Rows> Tx::run(const Statement& st) {
 
 Result<std::vector<Rows>> Tx::run_batch(const std::vector<Statement>& st) {
   return conn_.run_batch(st);
+}
+
+void Tx::close_later(Statement close) {
+  conn_.deferred = std::move(close);
 }
 
 }  // namespace platform::db

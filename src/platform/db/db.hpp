@@ -593,16 +593,16 @@ class Tx : public Executor {
   // has. One such reading at a time per transaction.
   template <Described T>
   Status chunks(const Statement& st, int rows, const std::function<Status(std::vector<T>&)>& fn) {
-    if (auto opened = run(cursor_open(st)); !opened) {
+    Statement fetch = cursor_fetch(rows, st.where);
+    // Declared and its first chunk fetched in one round trip.
+    auto opened = run_batch({cursor_open(st), fetch});
+    if (!opened) {
       return opened.error();
     }
-    Statement fetch = cursor_fetch(rows, st.where);
+    Result<Rows> got = std::move(opened->back());
+    opened = std::vector<Rows>{};
     std::vector<T> chunk;
     for (;;) {
-      auto got = run(fetch);
-      if (!got) {
-        return got.error();
-      }
       int n = got->size();
       chunk.assign(static_cast<size_t>(n), T{});
       for (int r = 0; r < n; ++r) {
@@ -618,10 +618,14 @@ class Tx : public Executor {
       if (n < rows) {
         break;
       }
+      got = run(fetch);
+      if (!got) {
+        return got.error();
+      }
     }
-    if (auto closed = run(cursor_close(st.where)); !closed) {
-      return closed.error();
-    }
+    // Read to its end: its CLOSE goes out with the transaction's next statement, or not at all
+    // when that statement ends the transaction (which closes it).
+    close_later(cursor_close(st.where));
     return {};
   }
 
@@ -633,6 +637,7 @@ class Tx : public Executor {
   static Statement cursor_open(const Statement& st);
   static Statement cursor_fetch(int rows, std::source_location w);
   static Statement cursor_close(std::source_location w);
+  void close_later(Statement close);
   Connection& conn_;
 };
 
