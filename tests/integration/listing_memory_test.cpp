@@ -242,10 +242,12 @@ TEST_F(ListingMemoryTest, FailureHalfWayBreaksTheAnswerOff) {
   parser.body_limit(std::numeric_limits<std::uint64_t>::max());
   bhttp::read_header(stream, buffer, parser);
   ASSERT_EQ(parser.get().result_int(), 200u);
-  // The server is held up by this client while its cursor is open; its session is ended under it.
+  // The server is held up by this client while its cursor is open; its session is ended under it
+  // (and its idle ones: each waits until the session is gone, so that its goodbye is there to be
+  // read before the next request).
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   db().exec(
-      "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() "
+      "SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity WHERE datname = current_database() "
       "AND pid <> pg_backend_pid()");
   beast::error_code ec;
   bhttp::read(stream, buffer, parser, ec);

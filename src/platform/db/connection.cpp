@@ -157,12 +157,10 @@ class Connection {
   ~Connection() { close(); }
 
   bool in_tx = false;
-  // The transaction's BEGIN is still to be sent: it goes out in the round trip of its first
-  // statement (and a transaction that runs none sends nothing).
-  bool begin_pending = false;
-  // A statement that may wait to go out with the transaction's next one (a read cursor's CLOSE),
-  // and is left out when that one ends the transaction.
-  std::optional<Statement> deferred;
+  // A statement that waits to go out in the round trip of the next one: the transaction's BEGIN
+  // (a transaction that ends before running anything sends neither), or the CLOSE of a cursor read
+  // to its end (left out when the next statement ends the transaction, which closes it).
+  std::optional<Statement> ahead;
   // The open transaction encloses everything the thread does until it ends (Db::enclosing):
   // transactions opened inside it are savepoints, and so is each statement run outside them.
   bool enclosing = false;
@@ -228,24 +226,14 @@ class Connection {
   }
 
   Result<Rows> run(const Statement& st) {
-    if (deferred) {
-      Statement before = std::move(*deferred);
-      deferred.reset();
+    if (ahead) {
+      Statement first = std::move(*ahead);
+      ahead.reset();
       if (st.text == "COMMIT" || st.text == "ROLLBACK") {
-        return run(st);
+        // A transaction that ran nothing ends without a word; one that did closes its cursors.
+        return first.text == "BEGIN" ? Result<Rows>(Rows()) : run(st);
       }
-      auto both = run_batch({std::move(before), st});
-      if (!both) {
-        return both.error();
-      }
-      return std::move(both->back());
-    }
-    if (begin_pending) {
-      begin_pending = false;
-      if (st.text == "COMMIT" || st.text == "ROLLBACK") {
-        return Rows();  // the transaction ran nothing: nothing to end
-      }
-      auto both = run_batch({Statement{"BEGIN", {}, st.where, {}}, st});
+      auto both = run_batch({std::move(first), st});
       if (!both) {
         return both.error();
       }
@@ -272,27 +260,13 @@ class Connection {
   }
 
   Result<std::vector<Rows>> run_batch(const std::vector<Statement>& sts) {
-    if (deferred) {
+    if (ahead) {
       std::vector<Statement> after;
       after.reserve(sts.size() + 1);
-      after.push_back(std::move(*deferred));
-      deferred.reset();
+      after.push_back(std::move(*ahead));
+      ahead.reset();
       after.insert(after.end(), sts.begin(), sts.end());
       auto r = run_batch(after);
-      if (!r) {
-        return r.error();
-      }
-      r->erase(r->begin());
-      return r;
-    }
-    if (begin_pending) {
-      begin_pending = false;
-      std::vector<Statement> begun;
-      begun.reserve(sts.size() + 1);
-      begun.push_back(
-          Statement{"BEGIN", {}, sts.empty() ? std::source_location::current() : sts.front().where, {}});
-      begun.insert(begun.end(), sts.begin(), sts.end());
-      auto r = run_batch(begun);
       if (!r) {
         return r.error();
       }
@@ -959,12 +933,12 @@ Status Db::outermost(const std::function<Status(Tx&)>& fn, bool enclosing) {
     ~give_back() { release(h); }
   } given{*held};
   Connection& c = *held->conn;
+  Statement begin = fixed("BEGIN");
   if (Status usable = c.ensure(); !usable) {
-    Statement begin = fixed("BEGIN");
     log_statement(begin, {}, 0, &usable.error().message);
     return usable.error();
   }
-  c.begin_pending = true;
+  c.ahead = begin;
   c.in_tx = true;
   c.enclosing = enclosing;
   c.tx_error.reset();
@@ -975,8 +949,7 @@ Status Db::outermost(const std::function<Status(Tx&)>& fn, bool enclosing) {
     ~leave() {
       c.in_tx = false;
       c.enclosing = false;
-      c.begin_pending = false;
-      c.deferred.reset();
+      c.ahead.reset();
     }
   } left{c};
   return run_in(
@@ -1114,7 +1087,7 @@ Result<std::vector<Rows>> Tx::run_batch(const std::vector<Statement>& st) {
 }
 
 void Tx::close_later(Statement close) {
-  conn_.deferred = std::move(close);
+  conn_.ahead = std::move(close);
 }
 
 }  // namespace platform::db
