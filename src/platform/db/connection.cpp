@@ -430,21 +430,26 @@ class Connection {
   // transaction only.
   std::vector<Result<std::vector<Rows>>> run_groups(
       const std::vector<const std::vector<Statement>*>& groups) {
+    std::vector<Result<std::vector<Rows>>> out;
     if (groups.size() == 1) {
-      std::vector<Result<std::vector<Rows>>> out;
       out.push_back(run_batch(*groups.front()));
-      return out;
-    }
-    auto out = pipelined(groups);
-    for (size_t g = 0; g < groups.size(); ++g) {
-      if (!out[g]) {
-        metrics::db().errors.fetch_add(1, std::memory_order_relaxed);
-      } else if (stale_[g] && conn_ != nullptr && groups[g]->size() == 1) {
-        // Its prepared statement was refused as stale (and forgotten) before it ran: again, anew.
-        auto again = run(groups[g]->front());
-        out[g] = again ? Result<std::vector<Rows>>(std::vector<Rows>{std::move(*again)})
-                       : Result<std::vector<Rows>>(again.error());
+    } else {
+      out = pipelined(groups);
+      for (size_t g = 0; g < groups.size(); ++g) {
+        if (!out[g]) {
+          metrics::db().errors.fetch_add(1, std::memory_order_relaxed);
+        } else if (stale_[g] && conn_ != nullptr && groups[g]->size() == 1) {
+          // Its prepared statement was refused as stale (and forgotten) before it ran: again, anew.
+          auto again = run(groups[g]->front());
+          out[g] = again ? Result<std::vector<Rows>>(std::vector<Rows>{std::move(*again)})
+                         : Result<std::vector<Rows>>(again.error());
+        }
       }
+    }
+    if (conn_ != nullptr && PQtransactionStatus(conn_) != PQTRANS_IDLE) {
+      // Each request's statements end at their sync point; a session left inside a transaction
+      // must not carry the next requests' statements.
+      close();
     }
     return out;
   }
