@@ -56,7 +56,10 @@ class PausedSessions {
 class Pending {
  public:
   Pending(int port, std::string target)
-      : thread_([this, port, target] { res_ = testing_support::http(port, "GET", target); }) {}
+      : thread_([this, port, target] {
+          res_ = testing_support::http(port, "GET", target);
+          answered_ = steady_clock::now();
+        }) {}
   ~Pending() { join(); }
   const HttpResponse& join() {
     if (thread_.joinable()) {
@@ -64,9 +67,12 @@ class Pending {
     }
     return res_;
   }
+  // When the answer came (once joined).
+  steady_clock::time_point answered() const { return answered_; }
 
  private:
   HttpResponse res_;
+  steady_clock::time_point answered_;
   std::thread thread_;
 };
 
@@ -268,6 +274,53 @@ TEST_F(CoreWaitTest, RequestsSharingOneConnectionEachGetTheirOwnAnswerAndTheirOw
   EXPECT_EQ(db().scalar("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database()"
                         " AND pid <> pg_backend_pid()"),
             "1");
+}
+
+// In a round trip shared with a statement known to be slow, the quick requests go first and are
+// answered as soon as their own rows are in, without waiting for the slow one.
+TEST_F(CoreWaitTest, QuickRequestsSharingARoundTripWithASlowOneAreAnsweredFirst) {
+  TestServer s(db().name(), {{"DB_POOL_SIZE", "1"}, {"HTTP_THREADS", "1"}});
+  ASSERT_TRUE(s.running());
+  const std::string listing =
+      "/live/api/v1/web/orders/tenant/"
+      "getorders?tenantid=1&status=delivered&fromdate=2024-01-01&todate=2024-12-31";
+  auto expected = s.get(kRoute);
+  ASSERT_EQ(expected.status, 200) << expected.body;
+  auto locked = [&](const char* table, double seconds) {
+    return std::thread([this, table, seconds] {
+      db().exec("BEGIN; LOCK TABLE " + std::string(table) + " IN ACCESS EXCLUSIVE MODE; SELECT pg_sleep(" +
+                std::to_string(seconds) + "); COMMIT");
+    });
+  };
+  {
+    // Once slow: the listing waits on the orders table.
+    std::thread orders = locked("orders", 0.5);
+    std::this_thread::sleep_for(milliseconds(100));
+    EXPECT_EQ(s.get(listing).status, 200);
+    orders.join();
+  }
+  std::thread orders = locked("orders", 2.0);
+  std::thread products = locked("products", 0.4);
+  std::this_thread::sleep_for(milliseconds(100));
+  Pending holder(s.port(), kTraced);  // holds the one lane until the products lock goes
+  std::this_thread::sleep_for(milliseconds(100));
+  Pending slow(s.port(), listing);
+  std::this_thread::sleep_for(milliseconds(50));
+  std::vector<std::unique_ptr<Pending>> quick;
+  for (int i = 0; i < 4; ++i) {
+    quick.push_back(std::make_unique<Pending>(s.port(), kRoute));
+  }
+  for (auto& q : quick) {
+    EXPECT_EQ(q->join().body, expected.body);
+  }
+  EXPECT_EQ(holder.join().status, 200);
+  EXPECT_EQ(slow.join().status, 200);
+  for (auto& q : quick) {
+    EXPECT_LT(q->answered() + milliseconds(500), slow.answered())
+        << "a quick request waited for the slow one";
+  }
+  products.join();
+  orders.join();
 }
 
 // A transaction keeps its connection to itself until it ends: other requests wait for a lane (and

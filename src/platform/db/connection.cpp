@@ -421,20 +421,20 @@ class Connection {
       }
       return std::vector<Rows>{std::move(*one)};
     }
-    return std::move(pipelined({&sts}).front());
+    return std::move(pipelined({&sts}, {}).front());
   }
 
  public:
   // Several requests' statements in one round trip: each group is followed by a sync point of its
   // own, so a failure ends only the rest of its group. One result per group. Outside a
   // transaction only.
-  std::vector<Result<std::vector<Rows>>> run_groups(
-      const std::vector<const std::vector<Statement>*>& groups) {
+  std::vector<Result<std::vector<Rows>>> run_groups(const std::vector<const std::vector<Statement>*>& groups,
+                                                    const GroupReady& early) {
     std::vector<Result<std::vector<Rows>>> out;
     if (groups.size() == 1) {
       out.push_back(run_batch(*groups.front()));
     } else {
-      out = pipelined(groups);
+      out = pipelined(groups, early);
       for (size_t g = 0; g < groups.size(); ++g) {
         if (!out[g]) {
           metrics::db().errors.fetch_add(1, std::memory_order_relaxed);
@@ -457,7 +457,8 @@ class Connection {
  private:
   // The groups' statements in one pipeline, a sync point after each group; `stale_` tells which
   // group failed on a prepared statement the server refused as stale.
-  std::vector<Result<std::vector<Rows>>> pipelined(const std::vector<const std::vector<Statement>*>& groups) {
+  std::vector<Result<std::vector<Rows>>> pipelined(const std::vector<const std::vector<Statement>*>& groups,
+                                                   const GroupReady& early) {
     size_t count = groups.size();
     std::vector<Result<std::vector<Rows>>> out(count, Result<std::vector<Rows>>(std::vector<Rows>{}));
     stale_.assign(count, false);
@@ -611,6 +612,9 @@ class Connection {
                         nullptr);
         }
         out[g] = std::move(rows);
+        if (early) {
+          early(g, out[g]);
+        }
       }
       if (lost || conn_ == nullptr || PQstatus(conn_) != CONNECTION_OK) {
         lost = lost ? lost : std::optional<Error>(make_error("database connection lost"));
@@ -750,9 +754,10 @@ Connection& lane_connection(Lane& lane, const void* owner, const Settings& s, Re
   return *slot;
 }
 
-std::vector<Result<std::vector<Rows>>> run_groups_on(
-    Connection& c, const std::vector<const std::vector<Statement>*>& groups) {
-  return c.run_groups(groups);
+std::vector<Result<std::vector<Rows>>> run_groups_on(Connection& c,
+                                                     const std::vector<const std::vector<Statement>*>& groups,
+                                                     const GroupReady& early) {
+  return c.run_groups(groups, early);
 }
 
 Result<std::vector<Rows>> run_batch_on(Connection& c, const std::vector<Statement>& sts) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -115,9 +116,12 @@ Status open(Connection& c);
 Result<Rows> run_on(Connection& c, const Statement& st);
 Result<std::vector<Rows>> run_batch_on(Connection& c, const std::vector<Statement>& sts);
 // Several requests' statements in one round trip, each group after a sync point of its own: one
-// result per group.
-std::vector<Result<std::vector<Rows>>> run_groups_on(
-    Connection& c, const std::vector<const std::vector<Statement>*>& groups);
+// result per group. `early` is given each group's rows as soon as they are in (its result is then
+// left moved from); failures come with the rest.
+using GroupReady = std::function<void(size_t group, Result<std::vector<Rows>>& result)>;
+std::vector<Result<std::vector<Rows>>> run_groups_on(Connection& c,
+                                                     const std::vector<const std::vector<Statement>*>& groups,
+                                                     const GroupReady& early = {});
 bool in_transaction(const Connection& c);
 // A listing's first chunk of rows through a cursor on `c`, and the cursor when there are more.
 // A cursor with a transaction of its own gives `held` back when it ends.

@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/db/db.hpp"
@@ -22,6 +24,11 @@ namespace {
 constexpr size_t kMostPerTrip = 16;
 // A round trip may gather as many requests as the database answers in about this long.
 constexpr std::chrono::duration<double, std::micro> kQuickTrip{1000};
+// A statement that takes longer than this (a report, one waiting on a lock) goes last in a round
+// trip; well above what a first run on a new connection costs.
+constexpr std::chrono::duration<double, std::micro> kSlowInTrip{50000};
+// How many statement texts' times are kept (more are forgotten all at once).
+constexpr size_t kKnownTexts = 4096;
 
 }  // namespace
 
@@ -82,15 +89,21 @@ struct Pool::Impl {
       size_t fair = (gathered + lanes.size() - 1) / lanes.size();
       size_t quick = per_request.count() > 0 ? static_cast<size_t>(kQuickTrip / per_request) : kMostPerTrip;
       size_t take = std::min({kMostPerTrip, gathered, std::max(fair, quick)});
-      first->batch.clear();
+      std::vector<PoolWait*> batch;
+      batch.reserve(take);
       for (size_t i = 0; i < take; ++i) {
         PoolWait* w = queue.front();
         queue.pop_front();
         w->state = PoolWait::given;
         w->lane = lane;
-        first->batch.push_back(w);
+        batch.push_back(w);
       }
-      first->request->suspender->wake();
+      std::stable_partition(batch.begin(), batch.end(), [&](const PoolWait* w) { return !known_slow(*w); });
+      // The last one's fiber does the round trip: its rows come last anyway, so no other
+      // request waits for more than its own.
+      PoolWait* lead = batch.back();
+      lead->batch = std::move(batch);
+      lead->request->suspender->wake();
     }
   }
 
@@ -131,56 +144,92 @@ struct Pool::Impl {
   }
 
   // On the coroutine of the batch's first request: the batch's round trip on its lane, each
-  // request given its own result; then the lane is idle again.
+  // request given its own result as soon as it is in (the others' coroutines go on while this one
+  // waits for the rest); then the lane is idle again. A request given its result may be gone from
+  // then on: it is not touched again.
   void run_batch(PoolWait& first) {
     Lane* lane = first.lane;
     std::vector<PoolWait*> batch = std::move(first.batch);
+    std::vector<bool> taken(batch.size(), false), given(batch.size(), false);
+    auto give = [&](size_t i, Result<std::vector<Rows>> r) {
+      PoolWait* w = batch[i];
+      w->result = std::move(r);
+      w->state = PoolWait::done;
+      given[i] = true;
+      if (w != &first) {
+        w->request->suspender->wake();
+      }
+    };
     auto start = std::chrono::steady_clock::now();
     metrics::db().round_trips.fetch_add(1, std::memory_order_relaxed);
     metrics::db().round_trip_requests.fetch_add(batch.size(), std::memory_order_relaxed);
     try {
       // A batch may mix the primary's and the replica's statements: one round trip per database.
       for (size_t from = 0; from < batch.size(); ++from) {
-        if (batch[from]->result) {
+        if (taken[from]) {
           continue;
         }
         const void* owner = batch[from]->owner;
-        std::vector<PoolWait*> same;
+        std::vector<size_t> same;
         std::vector<const std::vector<Statement>*> groups;
         for (size_t i = from; i < batch.size(); ++i) {
-          if (!batch[i]->result && batch[i]->owner == owner) {
-            same.push_back(batch[i]);
+          if (!taken[i] && batch[i]->owner == owner) {
+            taken[i] = true;
+            same.push_back(i);
             groups.push_back(batch[i]->statements);
           }
         }
         Connection& c = lane_connection(*lane, owner, *batch[from]->settings, *batch[from]->reach);
-        auto results = run_groups_on(c, groups);
-        for (size_t i = 0; i < same.size(); ++i) {
-          same[i]->result = std::move(results[i]);
+        auto last = std::chrono::steady_clock::now();
+        auto results = run_groups_on(c, groups, [&](size_t g, Result<std::vector<Rows>>& r) {
+          auto now = std::chrono::steady_clock::now();
+          timed(*groups[g], now - last);
+          last = now;
+          give(same[g], std::move(r));
+        });
+        auto now = std::chrono::steady_clock::now();
+        for (size_t g = 0; g < same.size(); ++g) {
+          if (!given[same[g]]) {
+            timed(*groups[g], now - last);  // the whole rest of the round trip: at most that long
+            give(same[g], std::move(results[g]));
+          }
         }
       }
     } catch (...) {
-      finish(batch, lane, &first);
+      for (size_t i = 0; i < batch.size(); ++i) {
+        if (!given[i]) {
+          give(i, make_error("database connection lost"));
+        }
+      }
+      give_back(lane);
       throw;
     }
     auto took = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start) /
                 static_cast<double>(batch.size());
     per_request = per_request.count() > 0 ? per_request * 0.8 + took * 0.2 : took;
-    finish(batch, lane, &first);
-  }
-
-  void finish(const std::vector<PoolWait*>& batch, Lane* lane, PoolWait* first) {
-    for (PoolWait* w : batch) {
-      if (!w->result) {
-        w->result = make_error("database connection lost");
-      }
-      w->state = PoolWait::done;
-      if (w != first) {
-        w->request->suspender->wake();
-      }
-    }
     give_back(lane);
   }
+
+  // Statements known to be slow (by their text, as of their last runs) go last in a round trip,
+  // so the quick ones before them are answered without waiting for them.
+  static size_t text_key(const std::vector<Statement>& sts) {
+    return sts.empty() ? 0 : std::hash<std::string_view>{}(sts.front().text);
+  }
+  void timed(const std::vector<Statement>& sts, std::chrono::steady_clock::duration took) {
+    if (slow.size() > kKnownTexts) {
+      slow.clear();
+    }
+    auto us = std::chrono::duration<double, std::micro>(took).count();
+    auto [at, added] = slow.try_emplace(text_key(sts), us);
+    if (!added) {
+      at->second = at->second * 0.8 + us * 0.2;
+    }
+  }
+  bool known_slow(const PoolWait& w) const {
+    auto at = slow.find(text_key(*w.statements));
+    return at != slow.end() && at->second > kSlowInTrip.count();
+  }
+  std::unordered_map<size_t, double> slow;  // microseconds per run, by statement text
 };
 
 Pool::Pool(size_t lanes, Post post, std::chrono::milliseconds wait, std::string late)
