@@ -286,6 +286,10 @@ TEST_F(CoreWaitTest, QuickRequestsSharingARoundTripWithASlowOneAreAnsweredFirst)
       "getorders?tenantid=1&status=delivered&fromdate=2024-01-01&todate=2024-12-31";
   auto expected = s.get(kRoute);
   ASSERT_EQ(expected.status, 200) << expected.body;
+  for (int i = 0; i < 10; ++i) {
+    // Known to be quick, whatever opening the connection cost the first time.
+    EXPECT_EQ(s.get(kRoute).body, expected.body);
+  }
   auto locked = [&](const char* table, double seconds) {
     return std::thread([this, table, seconds] {
       db().exec("BEGIN; LOCK TABLE " + std::string(table) + " IN ACCESS EXCLUSIVE MODE; SELECT pg_sleep(" +
