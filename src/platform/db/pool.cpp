@@ -42,7 +42,7 @@ struct PoolWait {
   const std::vector<Statement>* statements = nullptr;
   enum State { queued, given, done } state = queued;
   Lane* lane = nullptr;          // the lane given: held, or running its batch
-  std::vector<PoolWait*> batch;  // the first of a batch: every request in its round trip, itself first
+  std::vector<PoolWait*> batch;  // the one doing a round trip: every request in it, itself last
   std::optional<Result<std::vector<Rows>>> result;
 };
 
@@ -143,20 +143,20 @@ struct Pool::Impl {
     return true;
   }
 
-  // On the coroutine of the batch's first request: the batch's round trip on its lane, each
-  // request given its own result as soon as it is in (the others' coroutines go on while this one
-  // waits for the rest); then the lane is idle again. A request given its result may be gone from
-  // then on: it is not touched again.
-  void run_batch(PoolWait& first) {
-    Lane* lane = first.lane;
-    std::vector<PoolWait*> batch = std::move(first.batch);
+  // On the coroutine of the batch's last request (`lead`): the batch's round trip on its lane,
+  // each request given its own result as soon as it is in (the others' coroutines go on while this
+  // one waits for the rest); then the lane is idle again. A request given its result may be gone
+  // from then on: it is not touched again.
+  void run_batch(PoolWait& lead) {
+    Lane* lane = lead.lane;
+    std::vector<PoolWait*> batch = std::move(lead.batch);
     std::vector<bool> taken(batch.size(), false), given(batch.size(), false);
     auto give = [&](size_t i, Result<std::vector<Rows>> r) {
       PoolWait* w = batch[i];
       w->result = std::move(r);
       w->state = PoolWait::done;
       given[i] = true;
-      if (w != &first) {
+      if (w != &lead) {
         w->request->suspender->wake();
       }
     };
