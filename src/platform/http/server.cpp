@@ -489,9 +489,6 @@ struct Server::Impl {
     return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
   }
 
-  // The handler's answer, or none when the client went away before it started. It runs on this
-  // session's loop as a stackful coroutine with a lane of the pool, or, when none was free within
-  // the wait bound, with none: its statements then fail at once.
   // A part of a streamed answer from the session (its end): a chunk, or to an HTTP/1.0 client,
   // which has no chunks, the bytes of a body that ends when the connection closes.
   static asio::awaitable<beast::error_code> write_part(beast::tcp_stream& stream, const std::string& part,
@@ -522,6 +519,10 @@ struct Server::Impl {
     co_return !ec;
   }
 
+  // The handler's answer, or none when the client went away before it started. It runs on this
+  // session's loop as a stackful coroutine once a lane of the loop's pool is idle (sharing the
+  // loop's connections with its other requests), or, when none was within the wait bound, with
+  // none: its statements then fail at once.
   // An answer the handler streams is written from its fiber as it comes (`version`, `keep`: its
   // framing; to a HEAD request it is only counted).
   asio::awaitable<std::optional<Response>> run_handler(Shard& shard, const Handler& h, int route,
