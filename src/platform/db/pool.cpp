@@ -40,6 +40,7 @@ struct PoolWait {
   const Settings* settings = nullptr;
   Reachability* reach = nullptr;
   const std::vector<Statement>* statements = nullptr;
+  size_t text = 0;  // its first statement's text, hashed: how long that took before is kept by it
   enum State { queued, given, done } state = queued;
   Lane* lane = nullptr;          // the lane given: held, or running its batch
   std::vector<PoolWait*> batch;  // the one doing a round trip: every request in it, itself last
@@ -183,14 +184,14 @@ struct Pool::Impl {
         auto last = std::chrono::steady_clock::now();
         auto results = run_groups_on(c, groups, [&](size_t g, Result<std::vector<Rows>>& r) {
           auto now = std::chrono::steady_clock::now();
-          timed(*groups[g], now - last);
+          timed(*batch[same[g]], now - last);
           last = now;
           give(same[g], std::move(r));
         });
         auto now = std::chrono::steady_clock::now();
         for (size_t g = 0; g < same.size(); ++g) {
           if (!given[same[g]]) {
-            timed(*groups[g], now - last);  // the whole rest of the round trip: at most that long
+            timed(*batch[same[g]], now - last);  // the whole rest of the round trip: at most that long
             give(same[g], std::move(results[g]));
           }
         }
@@ -212,21 +213,18 @@ struct Pool::Impl {
 
   // Statements known to be slow (by their text, as of their last runs) go last in a round trip,
   // so the quick ones before them are answered without waiting for them.
-  static size_t text_key(const std::vector<Statement>& sts) {
-    return sts.empty() ? 0 : std::hash<std::string_view>{}(sts.front().text);
-  }
-  void timed(const std::vector<Statement>& sts, std::chrono::steady_clock::duration took) {
+  void timed(const PoolWait& w, std::chrono::steady_clock::duration took) {
     if (slow.size() > kKnownTexts) {
       slow.clear();
     }
     auto us = std::chrono::duration<double, std::micro>(took).count();
-    auto [at, added] = slow.try_emplace(text_key(sts), us);
+    auto [at, added] = slow.try_emplace(w.text, us);
     if (!added) {
       at->second = at->second * 0.8 + us * 0.2;
     }
   }
   bool known_slow(const PoolWait& w) const {
-    auto at = slow.find(text_key(*w.statements));
+    auto at = slow.find(w.text);
     return at != slow.end() && at->second > kSlowInTrip.count();
   }
   std::unordered_map<size_t, double> slow;  // microseconds per run, by statement text
@@ -286,6 +284,7 @@ Result<std::vector<Rows>> run_free(const void* owner, const Settings& s, Reachab
     w.settings = &s;
     w.reach = &reach;
     w.statements = &sts;
+    w.text = sts.empty() ? 0 : std::hash<std::string_view>{}(sts.front().text);
     pool.queue.push_back(&w);
     pool.schedule();
     if (!pool.await(w)) {
