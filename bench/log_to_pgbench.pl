@@ -11,12 +11,17 @@
 # pgbench variable whose value is written to DEFINES_OUT, one "name=value" a line, for `-D`; a NULL
 # and an empty text stay literals (NULL, ''). A value equal to a VALUE given becomes a variable set
 # from its pgbench EXPRESSION on every run of the script (`437=random(1, 500)`: the number a
-# benchmark request changes with every request). Prints the statement count.
+# benchmark request changes with every request). A value given as "insert:VALUE=SQL" is replaced,
+# in INSERT statements only, by the SQL text itself (the key of a row the request inserted, taken
+# from its sequence by an earlier statement of the script: `insert:1053421=currval(...)`). Prints
+# the statement count.
 use strict;
 use warnings;
 
 my ($log, $script, $defines, @varying) = @ARGV;
 die "usage: $0 LOG SCRIPT DEFINES [VALUE=EXPRESSION...]\n" unless defined $defines;
+my %inserted = map { /^insert:([^=]*)=(.*)$/ ? ($1 => $2) : () } @varying;
+@varying = grep { !/^insert:/ } @varying;
 my %varying = map { /^([^=]*)=(.*)$/ ? ($1 => $2) : () } @varying;
 my %vary_name = map { $varying[$_] =~ /^([^=]*)=/ ? ($1 => "v$_") : () } 0 .. $#varying;
 my %used;
@@ -54,9 +59,11 @@ my $k = 0;
 for my $st (@statements) {
   $k++;
   my $text = $st->{text};
+  my $insert = $text =~ /^\s*INSERT\b/i;
   $text =~ s{\$(\d+)}{
     my $p = $st->{params}[$1];
     if (!$p || !defined $p->[0]) { 'NULL' }
+    elsif ($insert && exists $inserted{ $p->[0] }) { $inserted{ $p->[0] } }
     elsif ($p->[0] eq '') { "''" }  # pgbench -D takes no empty value
     elsif (exists $varying{ $p->[0] }) { $used{ $p->[0] } = 1; ":$vary_name{ $p->[0] }" }
     else { print $def "s${k}_$1=$p->[0]\n"; ":s${k}_$1" }

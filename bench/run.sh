@@ -102,10 +102,12 @@ if [ -n "$pg_clients" ]; then
     curl -s -o /dev/null -X "$method" -H 'Content-Type: application/json' ${b:+--data "$b"} "$api$path"
     sleep 0.3
     tail -c +$((from + 1)) "$dir/server.log" >"$dir/$name.log"
-    # An order the request created is read back by its id: pgbench reads a random existing one.
+    # An order the request created is read back by its id: pgbench reads a random existing one; its
+    # key, taken from the sequence before the insert, is the one pgbench's script has just taken.
     created=$(psql_ -d bench -Atc "select max(orderheaderid) from orders")
     statements+=("$name=$(perl bench/log_to_pgbench.pl "$dir/$name.log" "$dir/$name.pgb" "$dir/$name.def" \
-      "437=random(1, 500)" "$created=random(1, 1000000)")")
+      "437=random(1, 500)" "$created=random(1, 1000000)" \
+      "insert:$created=currval(pg_get_serial_sequence('orders','orderheaderid'))")")
   done
   psql_ -c "ALTER SYSTEM RESET log_statement" -c "SELECT pg_reload_conf()" >/dev/null
 fi

@@ -370,9 +370,13 @@ Status OrderRepository::prepare_listing_index(platform::db::Db& db) {
 
 OrderRepository::OrderRepository(platform::db::Db& db) : db(db) {}
 
-platform::Result<NextNumber> OrderRepository::NextOrderNumber(Tx& tx, int64_t tenantid) {
-  auto numbering =
-      tx.batch({Executor::make(kNumberingLock, tenantid), Executor::make(kNextNumber, tenantid)});
+platform::Result<NextNumber> OrderRepository::NextOrderNumber(Tx& tx, const Orders& order) {
+  std::vector<Statement> reads{Executor::make(kNumberingLock, order.Tenantid),
+                               Executor::make(kNextNumber, order.Tenantid)};
+  if (order.Orderheaderid == 0) {
+    reads.push_back(Executor::next_key<Orders>());
+  }
+  auto numbering = tx.batch(std::move(reads));
   if (!numbering) {
     return numbering.error();
   }
@@ -382,38 +386,60 @@ platform::Result<NextNumber> OrderRepository::NextOrderNumber(Tx& tx, int64_t te
   if (out.has_row && !next.is_null(0, 0)) {
     out.orderid = std::string(next.text(0, 0));
   }
+  if (numbering->size() > 2) {
+    const Rows& key = (*numbering)[2];
+    if (key.size() != 1 || key.is_null(0, 0)) {
+      return platform::make_error("no key was taken for the order");
+    }
+    platform::Traits<int64_t>::from_db(key.text(0, 0), key.type(0), out.orderheaderid);
+  }
   return out;
-}
-
-platform::Result<int64_t> OrderRepository::AdvanceOrderNumber(Executor& tx, int64_t tenantid) {
-  return tx.exec(kAdvanceNumber, tenantid);
 }
 
 platform::Result<int64_t> OrderRepository::CreateNumbering(Executor& tx, int64_t tenantid, int64_t counter) {
   return tx.exec(kNumberingRow, tenantid, counter);
 }
 
-Status OrderRepository::WriteOrder(Tx& tx, Orders& order, std::vector<OrderDetail>& items) {
-  if (auto id = tx.insert(order); !id) {
-    return id.error();
+platform::Result<int64_t> OrderRepository::WriteOrder(Tx& tx, Orders& order, std::vector<OrderDetail>& items,
+                                                      const NextNumber& next) {
+  // A key of the client's own moves the sequence past it, as any insert of an explicit key does;
+  // a key taken from the sequence already is past it.
+  bool own_key = order.Orderheaderid > 0;
+  if (order.Orderheaderid == 0) {
+    order.Orderheaderid = next.orderheaderid;
   }
 
-  // Items and their stock movements travel in pipelines of a bounded size, so that a long list
-  // costs round trips in proportion and its statements and results never all exist at once.
+  // The header, the items and their stock movements, and the numbering step travel in pipelines of
+  // a bounded size, so that a long list costs round trips in proportion and its statements and
+  // results never all exist at once; an order of up to kItemsPerRoundTrip items is written in one.
   std::string now = platform::rfc3339_local(std::chrono::system_clock::now());
   bool explicit_ids = false;
-  for (size_t first = 0; first < items.size(); first += kItemsPerRoundTrip) {
+  int64_t numbered = 0;
+  size_t first = 0;
+  do {
     size_t last = std::min(items.size(), first + kItemsPerRoundTrip);
+    bool last_batch = last == items.size();
+    std::vector<Statement> writes;
+    // What each statement's result holds: the keys of these items, or nothing to read (empty).
+    std::vector<std::vector<size_t>> written_items;
+    auto add = [&](Statement st, std::vector<size_t> which = {}) {
+      writes.push_back(std::move(st));
+      written_items.push_back(std::move(which));
+    };
+    if (first == 0) {
+      add(Executor::insert_statement(order));
+      if (own_key) {
+        add(Executor::sequence_past_keys<Orders>());
+      }
+    }
     // Items with an id of their own are written one by one as before; the runs of items between
     // them each in one statement: the rows are written in the items' order and the items without
     // an id take the same keys from the sequence.
-    std::vector<Statement> writes;
-    std::vector<std::vector<size_t>> written_items;  // per statement
     std::vector<size_t> run;
     auto end_run = [&] {
       if (!run.empty()) {
-        writes.push_back(items_statement(items, run));
-        written_items.push_back(std::move(run));
+        Statement st = items_statement(items, run);
+        add(std::move(st), std::move(run));
         run.clear();
       }
     };
@@ -426,8 +452,7 @@ Status OrderRepository::WriteOrder(Tx& tx, Orders& order, std::vector<OrderDetai
       if (item.Orderdetailid > 0) {
         explicit_ids = true;
         end_run();
-        writes.push_back(Executor::insert_statement(item));
-        written_items.push_back({i});
+        add(Executor::insert_statement(item), {i});
       } else {
         run.push_back(i);
       }
@@ -435,15 +460,32 @@ Status OrderRepository::WriteOrder(Tx& tx, Orders& order, std::vector<OrderDetai
       append_array_element(units, std::to_string(whole_units(item.Orderqty)));
     }
     end_run();
-    writes.push_back(
-        Executor::make(kStockOut, order.Tenantid, now, order.Locationid, products + '}', units + '}'));
+    if (last > first) {
+      add(Executor::make(kStockOut, order.Tenantid, now, order.Locationid, products + '}', units + '}'));
+    }
+    if (last_batch) {
+      if (explicit_ids) {
+        add(Executor::sequence_past_keys<OrderDetail>());
+      }
+      add(next.has_row ? Executor::make(kAdvanceNumber, order.Tenantid)
+                       : Executor::make(kNumberingRow, order.Tenantid, 1));
+    }
     auto written = tx.batch(std::move(writes));
     if (!written) {
       return written.error();
     }
+    if (first == 0) {
+      if ((*written)[0].size() != 1) {
+        return platform::make_error("order header not written");
+      }
+      (*written)[0].scan(0, order);
+    }
     for (size_t st = 0; st < written_items.size(); ++st) {
-      const Rows& keys = (*written)[st];
       const std::vector<size_t>& which = written_items[st];
+      if (which.empty()) {
+        continue;
+      }
+      const Rows& keys = (*written)[st];
       if (keys.size() != static_cast<int>(which.size())) {
         return platform::make_error("order items written: " + std::to_string(keys.size()) + " of " +
                                     std::to_string(which.size()));
@@ -452,18 +494,44 @@ Status OrderRepository::WriteOrder(Tx& tx, Orders& order, std::vector<OrderDetai
         keys.scan(static_cast<int>(k), items[which[k]]);
       }
     }
-  }
-  if (explicit_ids) {
-    if (auto moved = tx.run(Executor::sequence_past_keys<OrderDetail>()); !moved) {
-      return moved.error();
+    if (last_batch) {
+      numbered = written->back().affected();
     }
-  }
-  return {};
+    first = last;
+  } while (first < items.size());
+  return numbered;
 }
 
 platform::Result<ItemsRead> OrderRepository::ReadCreatedOrder(
     int64_t orderheaderid, const std::function<void(const Orders&)>& header,
     const std::function<void(const std::vector<OrderDetail>&)>& items) {
+  // Most orders are short: the header and the items in one plain round trip, shared with other
+  // requests. Only an order of more items than a chunk is read again, through a cursor.
+  Statement stored_items = Executor::make(kItemsOfOrder, orderheaderid);
+  auto plain = db.batch(
+      {Executor::make(kOrderById, orderheaderid), Executor::first_rows(stored_items, kItemsPerRead + 1)});
+  if (!plain) {
+    return plain.error();
+  }
+  if ((*plain)[0].size() == 0) {
+    return platform::make_error("record not found");
+  }
+  if ((*plain)[1].size() <= kItemsPerRead) {
+    Orders stored;
+    (*plain)[0].scan(0, stored);
+    std::vector<OrderDetail> chunk(static_cast<size_t>((*plain)[1].size()));
+    for (int r = 0; r < (*plain)[1].size(); ++r) {
+      (*plain)[1].scan(r, chunk[static_cast<size_t>(r)]);
+    }
+    plain = std::vector<Rows>{};
+    header(stored);
+    if (!chunk.empty()) {
+      items(chunk);
+    }
+    return ItemsRead::all;
+  }
+  plain = std::vector<Rows>{};
+
   bool header_given = false;
   bool items_whole = false;
   Status read = db.transaction([&](Tx& tx) -> Status {
@@ -473,11 +541,11 @@ platform::Result<ItemsRead> OrderRepository::ReadCreatedOrder(
     }
     header(*stored);
     header_given = true;
-    Status st = tx.chunks<OrderDetail>(Executor::make(kItemsOfOrder, orderheaderid), kItemsPerRead,
-                                       [&](std::vector<OrderDetail>& chunk) -> Status {
-                                         items(chunk);
-                                         return {};
-                                       });
+    Status st =
+        tx.chunks<OrderDetail>(stored_items, kItemsPerRead, [&](std::vector<OrderDetail>& chunk) -> Status {
+          items(chunk);
+          return {};
+        });
     items_whole = static_cast<bool>(st);
     return st;
   });

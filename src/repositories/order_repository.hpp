@@ -15,7 +15,8 @@ namespace app {
 // The next order number of a tenant as its numbering row gives it ("" without a row or counter).
 struct NextNumber {
   std::string orderid;
-  bool has_row = false;  // the tenant has a numbering row to advance
+  bool has_row = false;       // the tenant has a numbering row to advance
+  int64_t orderheaderid = 0;  // the key taken for an order that came without one
 };
 
 // Whether a created order's items were read back whole.
@@ -33,15 +34,16 @@ class OrderRepository {
 
   // Order numbering, in the caller's transaction. NextOrderNumber first takes the tenant's
   // numbering lock, held until the transaction ends, so the number it reads stays the tenant's
-  // next one until the counter is advanced.
-  platform::Result<NextNumber> NextOrderNumber(platform::db::Tx& tx, int64_t tenantid);
-  // Moves the tenant's counter on by one; the rows changed.
-  platform::Result<int64_t> AdvanceOrderNumber(platform::db::Executor& tx, int64_t tenantid);
+  // next one until the counter is advanced; for an order without a key it also takes one.
+  platform::Result<NextNumber> NextOrderNumber(platform::db::Tx& tx, const Orders& order);
   // Inserts the tenant's numbering row with its counter at `counter` (the last number used).
   platform::Result<int64_t> CreateNumbering(platform::db::Executor& tx, int64_t tenantid, int64_t counter);
-  // Writes the header, its items and their stock-out movements in the caller's transaction; the
-  // header and the items receive their keys.
-  platform::Status WriteOrder(platform::db::Tx& tx, Orders& order, std::vector<OrderDetail>& items);
+  // Writes the header, its items and their stock-out movements in the caller's transaction, and
+  // with the last of them moves the tenant's numbering past `next` (the counter advanced by one,
+  // or, for a tenant without a numbering row, its row created at 1); the header and the items
+  // receive their keys. Returns the numbering rows changed.
+  platform::Result<int64_t> WriteOrder(platform::db::Tx& tx, Orders& order, std::vector<OrderDetail>& items,
+                                       const NextNumber& next);
   // Reads a created order back in one snapshot: `header` receives the stored header, then
   // `items` the stored items in chunks, in the order the database returns them. An error when
   // the header could not be read (nothing was given then); ItemsRead::failed when the items could

@@ -21,19 +21,15 @@ platform::Result<WrittenOrder> OrderService::CreateOrder(Orders order) {
   Status stored = db.transaction([&](platform::db::Tx& tx) -> Status {
     // From here to the commit the tenant's numbering is locked: concurrent creations of the
     // tenant wait, and each finds the number the one before it used.
-    auto next = orders.NextOrderNumber(tx, order.Tenantid);
+    auto next = orders.NextOrderNumber(tx, order);
     if (!next) {
       return next.error();
     }
     order.Orderid = next->orderid.empty() ? std::to_string(order.Tenantid) + "-1" : next->orderid;
-    if (Status written = orders.WriteOrder(tx, order, items); !written) {
-      return written;
-    }
     // The number is only used once the counter has moved past it: a failed advance fails the
     // order instead of handing the same number to the next one. A tenant without a numbering
     // row gets one, at the number just used.
-    auto advanced = next->has_row ? orders.AdvanceOrderNumber(tx, order.Tenantid)
-                                  : orders.CreateNumbering(tx, order.Tenantid, 1);
+    auto advanced = orders.WriteOrder(tx, order, items, *next);
     if (!advanced || *advanced < 1) {
       auto err = advanced ? platform::make_error("order number counter of tenant " +
                                                  std::to_string(order.Tenantid) + " was not advanced")

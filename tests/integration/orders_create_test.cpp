@@ -418,6 +418,59 @@ TEST_F(OrdersCreateTest, LongOrdersAreStoredWholeOrNotAtAll) {
   EXPECT_EQ(scalar("SELECT orderseqno FROM ordersequences WHERE tenantid = 48"), "1");
 }
 
+// A body of a few hundred kilobytes is read away from the I/O thread, with the same outcome as a
+// short one: stored whole, or refused as malformed or wrongly typed.
+TEST_F(OrdersCreateTest, LongBodiesAreReadAsShortOnesAre) {
+  Seed(db()).numbering(53, std::nullopt, 0);
+  const std::string notes(300 * 1024, 'n');
+  bj::object long_order = order(53, bj::array{item(1, 1)});
+  long_order["ordernotes"] = notes;
+  int64_t id = created(long_order).at("orderheaderid").as_int64();
+  EXPECT_EQ(db().scalar("SELECT length(ordernotes) FROM orders WHERE orderheaderid = $1", id),
+            std::to_string(notes.size()));
+
+  const std::string invalid = R"({"code":400,"message":"Invalid request body","status":false})";
+  for (const std::string& body : {R"({"orderheaderid": "1", "remarks": ")" + notes + R"("})",
+                                  R"({"orderheaderid": 1, "remarks": ")" + notes}) {
+    auto r = server().put("/live/api/v1/web/orders/updateorder", body);
+    EXPECT_EQ(r.status, 400);
+    EXPECT_EQ(r.body, invalid);
+  }
+}
+
+// A stored order is read back plainly when its items fit one read, through a cursor otherwise:
+// either way every item comes back, in the order sent.
+TEST_F(OrdersCreateTest, OrdersOfAReadsItemsAndOfOneMoreAreAnsweredWhole) {
+  for (int64_t n : {1000, 1001}) {
+    int64_t tenant = 50 + n % 2;
+    Seed(db()).numbering(tenant, std::nullopt, 0);
+    bj::array items;
+    for (int64_t p = 1; p <= n; ++p) {
+      items.push_back(item(p, 1));
+    }
+    bj::object stored = created(order(tenant, items));
+    ASSERT_TRUE(stored.contains("items")) << n;
+    const bj::array& answered = stored.at("items").as_array();
+    ASSERT_EQ(answered.size(), static_cast<size_t>(n));
+    for (int64_t p = 1; p <= n; ++p) {
+      ASSERT_EQ(answered[static_cast<size_t>(p - 1)].at("productid"), p) << n;
+    }
+  }
+}
+
+// An order that brings a key of its own keeps it; the next one without a key gets a later one.
+TEST_F(OrdersCreateTest, AnOrdersOwnKeyIsKeptAndLaterKeysFollowIt) {
+  Seed(db()).numbering(52, std::nullopt, 0);
+  bj::object own = order(52, bj::array{item(1, 1)});
+  own["orderheaderid"] = 7700001;
+  EXPECT_EQ(created(own).at("orderheaderid"), 7700001);
+  bj::object next = created(order(52, bj::array{item(2, 1)}));
+  EXPECT_GT(next.at("orderheaderid").as_int64(), 7700001);
+  EXPECT_EQ(next.at("items").at(0).at("orderheaderid"), next.at("orderheaderid"));
+  EXPECT_EQ(scalar("SELECT string_agg(orderid, ',' ORDER BY orderheaderid) FROM orders WHERE tenantid = 52"),
+            "52-1,52-2");
+}
+
 // The items of a pipeline are written by one statement with a list of values per column: every
 // text and number is stored and answered exactly as sent, item by item in order, an item with an
 // id of its own keeps it, and each stock movement takes its item's product and whole units.

@@ -21,10 +21,9 @@ Statement Tx::cursor_close(std::source_location w) {
 }
 
 // A subquery with an ORDER BY is planned on its own, so the outer LIMIT keeps its order.
-Statement Executor::first_rows(const Statement& st) {
-  return Statement{
-      "SELECT * FROM (" + st.text + ") platform_first LIMIT " + std::to_string(kListingChunk + 1), st.args,
-      st.where, st.secret};
+Statement Executor::first_rows(const Statement& st, int rows) {
+  return Statement{"SELECT * FROM (" + st.text + ") platform_first LIMIT " + std::to_string(rows), st.args,
+                   st.where, st.secret};
 }
 
 }  // namespace platform::db

@@ -452,6 +452,18 @@ class Executor {
   }
   static Statement sequence_past_keys(const RecordInfo& info, std::source_location w);
 
+  // The statement taking the next key from a record table's key sequence (one row, one value), for
+  // a record whose key must be known before the batch that inserts it and rows that refer to it.
+  template <Described T>
+  static Statement next_key(std::source_location w = std::source_location::current()) {
+    return next_key(T::record_info(), w);
+  }
+  static Statement next_key(const RecordInfo& info, std::source_location w);
+
+  // The statement's first `rows` rows, in the statement's own order: a plain read of a result
+  // that is most often short, to be read again through a cursor only when it is not.
+  static Statement first_rows(const Statement& st, int rows);
+
   // Inserts column values into a table; returns rows affected.
   Result<int64_t> insert(std::string_view table, const Columns& cols,
                          std::source_location w = std::source_location::current());
@@ -530,7 +542,7 @@ class Executor {
       // A listing of no set length is most often short: first one plain read of a row more than
       // a chunk (a round trip shared with other requests, no transaction); only a longer one is
       // read again, through a cursor.
-      auto first = run(first_rows(st));
+      auto first = run(first_rows(st, kListingChunk + 1));
       if (!first) {
         return first.error();
       }
@@ -548,8 +560,6 @@ class Executor {
     }
     return Listing<T>(std::move(*rows), empty_as_null);
   }
-  // The statement's first rows, one more than a chunk, in the statement's own order.
-  static Statement first_rows(const Statement& st);
   template <Described T>
   static std::vector<T> read_all(const Rows& rows) {
     std::vector<T> out(static_cast<size_t>(rows.size()));

@@ -135,6 +135,11 @@ Statement Executor::sequence_past_keys(const RecordInfo& info, std::source_locat
                    {}};
 }
 
+Statement Executor::next_key(const RecordInfo& info, std::source_location w) {
+  const std::string& k = info.fields[static_cast<size_t>(info.key)].column;
+  return Statement{"SELECT nextval(pg_get_serial_sequence('" + info.table + "','" + k + "'))", {}, w, {}};
+}
+
 Result<int64_t> Executor::insert_record(const RecordInfo& info, void* rec, std::source_location w) {
   // Only a key above zero can meet the sequence (which counts from 1); moving the sequence to
   // the table's largest key when that is zero or less would fail the whole insert.

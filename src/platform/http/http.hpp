@@ -14,6 +14,7 @@
 #include "platform/json/numbers.hpp"
 #include "platform/json/record.hpp"
 #include "platform/page.hpp"
+#include "platform/suspend.hpp"
 
 namespace platform::http {
 
@@ -92,7 +93,7 @@ struct Request {
   // value of the wrong type for its field.
   template <class T>
   bool parse_body(T& out) const {
-    return is_json() && decode(body, out) == Decoded::ok;
+    return is_json() && decode_body(out) == Decoded::ok;
   }
   // Reads what it can: a value of the wrong type is left at zero and reading goes on.
   // Returns how the document decoded (malformed leaves `out` untouched).
@@ -101,7 +102,21 @@ struct Request {
     if (!is_json()) {
       return Decoded::malformed;
     }
-    return decode(body, out);
+    return decode_body(out);
+  }
+
+  // A body of this size or more is read on the pool for long work: the I/O thread serves its
+  // other connections meanwhile.
+  static constexpr size_t kDecodedApart = 128 * 1024;
+  // Reads the body into `out` as decode() does, whatever its declared type.
+  template <class T>
+  Decoded decode_body(T& out) const {
+    if (body.size() < kDecodedApart) {
+      return decode(body, out);
+    }
+    Decoded decoded = Decoded::malformed;
+    run_apart([&] { decoded = decode(body, out); });
+    return decoded;
   }
 };
 
@@ -181,7 +196,7 @@ std::string body_error(const Request& req, T& out) {
   if (!req.is_json()) {
     return "unsupported content type";
   }
-  return std::string(decode_error_text(decode(req.body, out), req.body));
+  return std::string(decode_error_text(req.decode_body(out), req.body));
 }
 // 501 for a route whose handler is not built yet.
 Response not_implemented();
