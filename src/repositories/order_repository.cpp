@@ -514,7 +514,7 @@ platform::Result<ItemsRead> OrderRepository::ReadCreatedOrder(
     return plain.error();
   }
   if ((*plain)[0].size() == 0) {
-    return platform::make_error("record not found");
+    return platform::record_not_found();
   }
   if ((*plain)[1].size() <= kItemsPerRead) {
     Orders stored;
