@@ -387,11 +387,10 @@ platform::Result<NextNumber> OrderRepository::NextOrderNumber(Tx& tx, const Orde
     out.orderid = std::string(next.text(0, 0));
   }
   if (numbering->size() > 2) {
-    const Rows& key = (*numbering)[2];
-    if (key.size() != 1 || key.is_null(0, 0)) {
+    out.orderheaderid = (*numbering)[2].value<int64_t>();
+    if (out.orderheaderid == 0) {
       return platform::make_error("no key was taken for the order");
     }
-    platform::Traits<int64_t>::from_db(key.text(0, 0), key.type(0), out.orderheaderid);
   }
   return out;
 }
@@ -438,7 +437,7 @@ platform::Result<int64_t> OrderRepository::WriteOrder(Tx& tx, Orders& order, std
     std::vector<size_t> run;
     auto end_run = [&] {
       if (!run.empty()) {
-        Statement st = items_statement(items, run);
+        Statement st = items_statement(items, run);  // built before `run` moves on
         add(std::move(st), std::move(run));
         run.clear();
       }
@@ -519,10 +518,7 @@ platform::Result<ItemsRead> OrderRepository::ReadCreatedOrder(
   if ((*plain)[1].size() <= kItemsPerRead) {
     Orders stored;
     (*plain)[0].scan(0, stored);
-    std::vector<OrderDetail> chunk(static_cast<size_t>((*plain)[1].size()));
-    for (int r = 0; r < (*plain)[1].size(); ++r) {
-      (*plain)[1].scan(r, chunk[static_cast<size_t>(r)]);
-    }
+    std::vector<OrderDetail> chunk = (*plain)[1].records<OrderDetail>();
     plain = std::vector<Rows>{};
     header(stored);
     if (!chunk.empty()) {

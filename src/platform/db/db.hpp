@@ -163,6 +163,25 @@ class Rows {
   void scan_until_null(int r, T& out) const {
     scan_into(r, T::record_info(), &out, true);
   }
+  // Every row, each read into a record as scan() reads it.
+  template <Described T>
+  std::vector<T> records() const {
+    std::vector<T> out(static_cast<size_t>(size()));
+    for (int r = 0; r < size(); ++r) {
+      scan(r, out[static_cast<size_t>(r)]);
+    }
+    return out;
+  }
+  // A plain value (number, text) from the first column of the last row; zero when no row or NULL.
+  template <class V>
+  V value() const {
+    V out{};
+    int n = size();
+    if (n > 0 && columns() > 0 && !is_null(n - 1, 0)) {
+      Traits<V>::from_db(text(n - 1, 0), type(0), out);
+    }
+    return out;
+  }
 
  private:
   void scan_into(int r, const RecordInfo& info, void* out, bool stop_at_null) const;
@@ -333,7 +352,7 @@ class Executor {
     }
     std::optional<std::vector<T>> out;
     if (rows->size() > 0) {
-      out = read_all<T>(*rows);
+      out = rows->records<T>();
     }
     return out;
   }
@@ -349,7 +368,7 @@ class Executor {
     if (!rows) {
       return rows.error();
     }
-    return read_all<T>(*rows);
+    return rows->records<T>();
   }
 
   // A listing read a chunk at a time while it is written (see Listing): `[]` when no row comes
@@ -419,12 +438,7 @@ class Executor {
     if (!rows) {
       return rows.error();
     }
-    V out{};
-    int n = rows->size();
-    if (n > 0 && rows->columns() > 0 && !rows->is_null(n - 1, 0)) {
-      Traits<V>::from_db(rows->text(n - 1, 0), rows->type(0), out);
-    }
-    return out;
+    return rows->value<V>();
   }
 
   // Inserts a record into its table: every column field except a zero key (and zero
@@ -559,14 +573,6 @@ class Executor {
       return rows.error();
     }
     return Listing<T>(std::move(*rows), empty_as_null);
-  }
-  template <Described T>
-  static std::vector<T> read_all(const Rows& rows) {
-    std::vector<T> out(static_cast<size_t>(rows.size()));
-    for (int r = 0; r < rows.size(); ++r) {
-      rows.scan(r, out[static_cast<size_t>(r)]);
-    }
-    return out;
   }
   Result<int64_t> insert_record(const RecordInfo& info, void* rec, std::source_location w);
   Result<int64_t> update_record(const RecordInfo& info, const void* rec, Sql where, std::vector<Arg> args);
